@@ -1,0 +1,249 @@
+// veldrane-host: the reference host's command-line program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <readline/history.h>
+#include <readline/readline.h>
+
+#include "../core/host.h"
+#include "../core/lint.h"
+#include "../core/scenario.h"
+#include "../lang/errors.h"
+
+#ifndef VELDRANE_SOURCE_DIR
+#define VELDRANE_SOURCE_DIR "."
+#endif
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+const char* kUsage =
+    "usage: veldrane-host [--library PATH] [--coverage FILE] COMMAND\n"
+    "  run SCENARIO.json   run one scenario and print its record\n"
+    "  test PATH...        run every scenario under the paths and compare with its expectations\n"
+    "  lint [--names FILE] check every table entry without running it\n"
+    "  list                the table: index, name, size\n"
+    "  shell               an interactive command shell on a default workbench\n";
+
+bool readText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+void saveCoverage(const std::string& file, const vh::Coverage& cov) {
+    if (file.empty()) return;
+    json j = json::object();
+    std::string old;
+    if (readText(file, old)) {
+        try {
+            j = json::parse(old);
+        } catch (...) {
+            j = json::object();
+        }
+    }
+    for (const auto& [script, lines] : cov) {
+        std::set<int> all(lines.begin(), lines.end());
+        if (j.contains(script))
+            for (const auto& l : j[script]) all.insert(l.get<int>());
+        j[script] = std::vector<int>(all.begin(), all.end());
+    }
+    std::ofstream(file) << j.dump(1) << "\n";
+}
+
+int cmdRun(const std::string& lib, const std::string& path, const std::string& covFile) {
+    std::string text;
+    if (!readText(path, text)) {
+        std::cerr << "veldrane-host: cannot read " << path << "\n";
+        return 2;
+    }
+    vh::Coverage cov;
+    auto out = vh::runScenario(lib, text, covFile.empty() ? nullptr : &cov);
+    saveCoverage(covFile, cov);
+    if (!out.loadError.empty()) {
+        std::cerr << path << ": " << out.loadError << "\n";
+        return 1;
+    }
+    std::cout << out.record.dump(2) << "\n";
+    return out.diffs.empty() ? 0 : 1;
+}
+
+int cmdTest(const std::string& lib, const std::vector<std::string>& paths, const std::string& covFile) {
+    std::vector<std::string> files;
+    for (const auto& p : paths) {
+        if (fs::is_directory(p)) {
+            for (const auto& e : fs::recursive_directory_iterator(p))
+                if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path().string());
+        } else {
+            files.push_back(p);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    int passed = 0, failed = 0;
+    vh::Coverage cov;
+    for (const auto& f : files) {
+        std::string text;
+        if (!readText(f, text)) {
+            std::cout << "FAIL " << f << ": cannot read\n";
+            ++failed;
+            continue;
+        }
+        auto out = vh::runScenario(lib, text, covFile.empty() ? nullptr : &cov);
+        if (!out.loadError.empty()) {
+            std::cout << "FAIL " << f << ": " << out.loadError << "\n";
+            ++failed;
+        } else if (!out.diffs.empty()) {
+            std::cout << "FAIL " << f << "\n";
+            for (const auto& d : out.diffs) std::cout << "  " << d << "\n";
+            if (!out.record["errors"].empty()) std::cout << "  errors in the record: " << out.record["errors"].dump() << "\n";
+            ++failed;
+        } else {
+            ++passed;
+        }
+    }
+    saveCoverage(covFile, cov);
+    std::cout << passed << " passed, " << failed << " failed\n";
+    return failed == 0 && !files.empty() ? 0 : 1;
+}
+
+std::set<std::string> readNames(const std::string& file) {
+    std::set<std::string> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.insert(vh::lower(line));
+    return out;
+}
+
+int cmdLint(const std::string& lib, const std::string& namesFile) {
+    vh::Host host(lib);
+    std::set<std::string> listed = readNames(namesFile);
+    if (listed.empty()) std::cerr << "veldrane-host: no table list at " << namesFile << "; names are not checked against it\n";
+    static const std::set<std::string> data = {"measurement_defs", "analysis_tree", "probe_tree", "create_symbol_aliasses"};
+    auto rep = vh::lintTable(host, listed, data);
+    for (const auto& e : rep.errors) std::cout << e << "\n";
+    if (!rep.unwritten.empty()) {
+        std::cout << rep.unwrittenNames.size() << " scripts called by name are listed but not written yet ("
+                  << rep.unwritten.size() << " calls)\n";
+    }
+    std::cout << host.library.count() << " entries checked, " << rep.errors.size() << " errors\n";
+    return rep.errors.empty() ? 0 : 1;
+}
+
+int cmdList(const std::string& lib) {
+    vh::Library l(lib);
+    for (int i = 0; i < l.count(); ++i)
+        std::printf("%4d  %-40s %7zu\n", i, l.entries()[i].name, std::strlen(l.entries()[i].text));
+    return 0;
+}
+
+// The person at the terminal answers dialogs.
+class TerminalAnswerer : public vh::Answerer {
+public:
+    explicit TerminalAnswerer(bool tty) : tty_(tty) {}
+    json answer(const std::string& dialog, const json& args) override {
+        std::cout << "[" << dialog << "] " << args.dump() << "\n";
+        std::cout << "  answer (a text, or JSON such as [\"a\",\"b\"]; empty cancels): " << std::flush;
+        std::string line;
+        if (tty_) {
+            char* l = readline("");
+            if (!l) throw vh::HostFault("dialog " + dialog + " left without an answer");
+            line = l;
+            free(l);
+        } else if (!std::getline(std::cin, line)) {
+            throw vh::HostFault("dialog " + dialog + " left without an answer");
+        }
+        if (line.empty()) return json::array();
+        if (line[0] == '[' || line[0] == '"') {
+            try {
+                return json::parse(line);
+            } catch (...) {
+            }
+        }
+        return line;
+    }
+
+private:
+    bool tty_;
+};
+
+int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
+    vh::Host host(lib);
+    bool tty = isatty(0);
+    TerminalAnswerer answers(tty);
+    host.wb.answerer = &answers;
+    host.wb.echoSink = [](const std::string& l) { std::cout << l << "\n" << std::flush; };
+    host.errorSink = [](const json& e) {
+        std::cerr << "*** Error";
+        if (!e["script"].get<std::string>().empty())
+            std::cerr << " in " << e["script"].get<std::string>() << " line " << e["line"];
+        std::cerr << ": " << e["message"].get<std::string>() << "\n";
+    };
+    for (const auto& s : startup)
+        if (host.library.find(s) >= 0) host.runLine(s);
+    int status = 0;
+    for (;;) {
+        std::string line;
+        if (tty) {
+            char* l = readline("> ");
+            if (!l) break;
+            line = l;
+            free(l);
+            if (!line.empty()) add_history(line.c_str());
+        } else if (!std::getline(std::cin, line)) {
+            break;
+        }
+        if (line == "quit" || line == "exit") break;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (!host.runLine(line)) status = 1;
+    }
+    if (host.library.find("on_quit") >= 0) host.runLine("on_quit");
+    return tty ? 0 : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string lib = vh::Library::defaultPath();
+    std::string covFile;
+    std::string namesFile = std::string(VELDRANE_SOURCE_DIR) + "/tests/data/table-names.txt";
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if ((a == "--library" || a == "--coverage" || a == "--names") && i + 1 < argc) {
+            (a == "--library" ? lib : a == "--coverage" ? covFile : namesFile) = argv[++i];
+        } else if (a == "-h" || a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            args.push_back(a);
+        }
+    }
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    try {
+        const std::string& cmd = args[0];
+        if (cmd == "run" && args.size() == 2) return cmdRun(lib, args[1], covFile);
+        if (cmd == "test" && args.size() >= 2) return cmdTest(lib, {args.begin() + 1, args.end()}, covFile);
+        if (cmd == "lint" && args.size() == 1) return cmdLint(lib, namesFile);
+        if (cmd == "list" && args.size() == 1) return cmdList(lib);
+        if (cmd == "shell") return cmdShell(lib, {args.begin() + 1, args.end()});
+    } catch (const std::exception& e) {
+        std::cerr << "veldrane-host: " << e.what() << "\n";
+        return 2;
+    }
+    std::cerr << kUsage;
+    return 2;
+}

@@ -1,0 +1,129 @@
+#include "host.h"
+
+#include "../lang/parser.h"
+
+namespace vh {
+
+Host::Host(const std::string& libraryPath) : library(libraryPath), interp(registry, *this) {
+    interp.setObserver(this);
+    wb.logical["zqappdatapath"] = std::string(Vfs::kRoot) + "\\AppData";
+    wb.logical["zqdocpath"] = std::string(Vfs::kRoot) + "\\Docs";
+    wb.system["autosave_dir"] = "%ZQAPPDATAPATH%/autosave";
+    wb.system["session_dir"] = "%ZQAPPDATAPATH%/session";
+    wb.system["session_config_file"] = "config.zqssn";
+    wb.paths["startscriptpath"] = "%ZQAPPDATAPATH%\\startup.txt";
+    wb.paths["docdir"] = "%ZQDOCPATH%";
+    wb.files.makeDir(std::string(Vfs::kRoot) + "\\AppData", true);
+    wb.internalText = [this](const std::string& name) -> const char* {
+        int i = library.find(name);
+        return i < 0 ? nullptr : library.entries()[i].text;
+    };
+    registerOptions(registry, wb);
+    registerSystem(registry, wb);
+    registerMessages(registry, wb);
+    registerDialogs(registry, wb);
+    registerFiles(registry, wb, interp);
+    registerVectors(registry, wb);
+    registerText(registry, wb);
+    registerMath(registry, wb);
+    registerTimers(registry, wb);
+    registerUserFunctions(registry, wb);
+    steps["timer"] = [](Host& h, const json& id) {
+        if (!id.is_number_integer()) throw HostFault("timer step: expected a timer id");
+        h.fireTimer(id.get<int>());
+    };
+}
+
+const Script* Host::parse(int index) {
+    auto it = parsed_.find(index);
+    if (it != parsed_.end()) return it->second.get();
+    const TableEntry& e = library.entries()[index];
+    auto s = parseScript(e.name, e.text);
+    const Script* raw = s.get();
+    parsed_[index] = std::move(s);
+    return raw;
+}
+
+const Script* Host::find(const std::string& name) {
+    int i = library.find(name);
+    if (i < 0) return nullptr;
+    try {
+        return parse(i);
+    } catch (const ParseError& e) {
+        throw HostFault(std::string("script ") + library.entries()[i].name + " line " + std::to_string(e.line) +
+                        ": syntax error: " + e.what());
+    }
+}
+
+void Host::onCall(const CommandArgs& c) {
+    json sw = json::array();
+    for (const auto& s : c.switches) sw.push_back(s.arg.empty() ? "/" + s.name : "/" + s.name + " " + s.arg);
+    wb.record.calls.push_back(json{{"command", c.name}, {"switches", sw}, {"words", c.words}});
+}
+
+void Host::onError(const std::string& script, int line, const std::string& message) {
+    json e{{"script", script}, {"line", line}, {"message", message}};
+    wb.record.errors.push_back(e);
+    if (errorSink) errorSink(e);
+}
+
+bool Host::runLine(const std::string& line) { return interp.runLine(line); }
+
+void Host::fireTimer(int id) {
+    for (const auto& t : wb.timers) {
+        if (t.id != id) continue;
+        if (!t.running) throw HostFault("timer " + std::to_string(id) + " is not running");
+        std::string cmd = t.command;
+        runLine(cmd);
+        return;
+    }
+    throw HostFault("no timer " + std::to_string(id));
+}
+
+namespace {
+
+json valueJson(const Value& v) {
+    json a = json::array();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v.isString()) a.push_back(v.str(i));
+        else if (v.isComplex()) a.push_back(formatComplex(v.real(i), v.imag(i)));
+        else a.push_back(v.real(i));
+    }
+    return a;
+}
+
+}  // namespace
+
+json Host::record() const {
+    json r;
+    r["echo"] = wb.record.echo;
+    r["calls"] = wb.record.calls;
+    r["dialogs"] = wb.record.dialogs;
+    r["errors"] = wb.record.errors;
+    json opts = json::object();
+    for (const auto& [k, v] : wb.options) {
+        auto n = wb.optionNames.find(k);
+        opts[n == wb.optionNames.end() ? k : n->second] = v;
+    }
+    r["options"] = opts;
+    json globals = json::object();
+    for (const auto& [name, v] : interp.globals()) globals[name] = valueJson(v);
+    r["globals"] = globals;
+    json timers = json::array();
+    for (const auto& t : wb.timers)
+        timers.push_back(json{{"id", t.id}, {"command", t.command}, {"period", t.period}, {"running", t.running}});
+    r["timers"] = timers;
+    json ufs = json::array();
+    for (const auto& f : interp.userFunctions())
+        ufs.push_back(json{{"name", f.name}, {"script", f.script}, {"min", f.minArgs}, {"max", f.maxArgs}});
+    r["userFunctions"] = ufs;
+    json files = json::object();
+    for (const auto& [p, t] : wb.files.changed()) files[p] = t;
+    r["files"] = files;
+    r["deletedFiles"] = wb.files.deleted();
+    for (const auto& [name, section] : sections)
+        if (section.save) r[name] = section.save(*this);
+    return r;
+}
+
+}  // namespace vh

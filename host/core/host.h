@@ -1,0 +1,62 @@
+// The reference host: the library, the interpreter and the workbench model,
+// put together as the workbench puts them together.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "../lang/interp.h"
+#include "../services/workbench.h"
+#include "library.h"
+
+namespace vh {
+
+class Host : public ScriptSource, public Observer {
+public:
+    explicit Host(const std::string& libraryPath);
+
+    Library library;
+    Registry registry;
+    Workbench wb;
+    Interpreter interp;
+
+    // ScriptSource: table entries by name, parsed once and kept.
+    const Script* find(const std::string& name) override;
+    // Parses an entry; throws ParseError.  Used by lint.
+    const Script* parse(int index);
+
+    // Observer.
+    void onCall(const CommandArgs& c) override;
+    void onError(const std::string& script, int line, const std::string& message) override;
+
+    // Runs a command line as typed in the command shell.
+    bool runLine(const std::string& line);
+    // Fires a timer as its period elapsing would.
+    void fireTimer(int id);
+
+    // The record of the run so far (the design's record keys).
+    json record() const;
+
+    // Model sections of a scenario, added by the families that model them:
+    // `load` prepares the model from the scenario's key, `save` gives its
+    // final state for the record.
+    struct Section {
+        std::function<void(Host&, const json&)> load;
+        std::function<json(const Host&)> save;
+    };
+    std::map<std::string, Section> sections;
+    // Steps of a scenario's run besides command lines: {"timer": 1} fires a
+    // timer; families add theirs (choosing a menu item, pressing a key...).
+    std::map<std::string, std::function<void(Host&, const json&)>> steps;
+
+    // Called for each error as it is recorded (the shell prints them).
+    std::function<void(const json&)> errorSink;
+
+private:
+    std::unordered_map<int, std::unique_ptr<Script>> parsed_;
+};
+
+}  // namespace vh

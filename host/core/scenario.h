@@ -1,0 +1,31 @@
+// Scenarios: one JSON file that prepares the workbench, runs command lines as
+// the user would, and says what the record must hold.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vh {
+
+class Host;
+
+struct ScenarioOutcome {
+    nlohmann::json record;
+    std::vector<std::string> diffs;  // empty when the record meets the expectations
+    std::string loadError;           // a scenario that could not be loaded or run
+};
+
+using Coverage = std::map<std::string, std::set<int>>;
+
+// Loads and runs a scenario's JSON text against a fresh host on the library.
+ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& scenarioText, Coverage* coverage);
+
+// Prepares a host from a scenario's set-up keys (everything but run and
+// expect).  Throws std::runtime_error naming the faulty key.
+void applySetup(Host& host, const nlohmann::json& scenario);
+
+}  // namespace vh

@@ -1,0 +1,107 @@
+// Syntax tree of a parsed script.  A script is parsed once and kept.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "value.h"
+
+namespace vh {
+
+struct Expr {
+    enum class Kind {
+        Literal,   // value
+        Var,       // name: a local, else the global of that name
+        Global,    // global:name
+        GroupVec,  // :name, a vector of the current data group
+        Call,      // name(args)
+        Index,     // args[0][args[1]]
+        Unary,     // op args[0]
+        Binary,    // args[0] op args[1]
+        VecLit,    // [args...]
+    };
+    Kind kind = Kind::Literal;
+    Value value;
+    std::string name;  // variable or function name, or operator
+    std::vector<std::unique_ptr<Expr>> args;
+};
+using ExprPtr = std::unique_ptr<Expr>;
+
+// One word of a command line, as written.
+struct WordPart {
+    enum class Kind { Text, Brace };
+    Kind kind = Kind::Text;
+    std::string text;  // the text, or the source of the braced expression
+    ExprPtr expr;      // the braced expression
+};
+
+struct Word {
+    enum class Kind {
+        Plain,         // unquoted, possibly with braces inside
+        SingleQuoted,  // 'text' (quotes removed, doubled quotes undone)
+        DoubleQuoted,  // "text" (quotes removed, doubled quotes undone), never expanded
+    };
+    Kind kind = Kind::Plain;
+    std::string raw;             // as written in the line
+    std::string text;            // the word's text (Plain: raw)
+    std::vector<WordPart> parts; // Plain words with braces
+    bool hasBraces() const;
+    // Plain words passed to a script are read as an expression; parsed once.
+    ExprPtr expr;
+    bool exprTried = false;
+};
+
+struct CommandLine {
+    std::string name;  // the command word as written
+    std::vector<Word> words;
+};
+
+struct Stmt;
+using Block = std::vector<std::unique_ptr<Stmt>>;
+
+struct Param {
+    std::string name;
+    bool byRef = false;
+};
+
+struct Stmt {
+    enum class Kind { Let, Unlet, If, For, While, Exit, Arguments, Command };
+    enum class ExitKind { For, While, Script, All };
+    Kind kind = Kind::Command;
+    int line = 0;
+
+    // Let: target (scope via isGlobal), optional element index, value.
+    std::vector<std::string> switches;  // Let and Unlet switches (lower case)
+    std::string target;
+    bool isGlobal = false;
+    ExprPtr index;
+    ExprPtr value;
+
+    // Unlet: names (with a "global:" prefix kept).
+    std::vector<std::string> names;
+
+    // If: conditions[i] guards blocks[i]; elseBlock when present.
+    std::vector<ExprPtr> conditions;
+    std::vector<Block> blocks;
+    bool hasElse = false;
+    Block elseBlock;
+
+    // For: variable, from, to, step (optional); While: condition in value.
+    ExprPtr from, to, step;
+    Block body;
+
+    ExitKind exitKind = ExitKind::Script;
+
+    std::vector<Param> params;
+
+    CommandLine command;
+};
+
+struct Script {
+    std::string name;
+    Block body;
+    int lines = 0;
+};
+
+}  // namespace vh

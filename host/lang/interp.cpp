@@ -1,0 +1,693 @@
+#include "interp.h"
+
+#include <cmath>
+
+#include "ops.h"
+#include "parser.h"
+
+namespace vh {
+
+namespace {
+
+bool isSwitchWord(const Word& w) {
+    return w.kind == Word::Kind::Plain && !w.hasBraces() && w.text.size() > 1 && w.text[0] == '/' &&
+           std::isalpha(static_cast<unsigned char>(w.text[1]));
+}
+
+std::string switchName(const Word& w) { return lower(w.text.substr(1)); }
+
+bool universalSwitch(const std::string& s) { return s == "ne" || s == "noerr" || s == "quiet"; }
+
+// Where an error arose, kept while it unwinds.
+struct Origin {
+    bool located = false;
+    std::string script;
+    int line = 0;
+};
+thread_local Origin origin;
+
+}  // namespace
+
+Interpreter::Interpreter(Registry& registry, ScriptSource& scripts) : registry_(registry), scripts_(scripts) {
+    shell_.locals = &globals_;
+    // Language built-ins that read the interpreter's own state.
+    registry_.add(FunctionDef{"ExistVec", 1, 1, [](Interpreter& in, const std::vector<Value>& a) {
+        return Value::number(in.exists(argText(a, 0, "ExistVec")) ? 1 : 0);
+    }});
+    registry_.add(FunctionDef{"True", 1, 1, [](Interpreter& in, const std::vector<Value>& a) {
+        const Value* v = in.lookup(argText(a, 0, "True"));
+        if (!v || v->empty()) return Value::number(0);
+        double d = 0;
+        return Value::number(v->numberAt(0, d) && d != 0 ? 1 : 0);
+    }});
+    registry_.add(FunctionDef{"ScriptName", 0, 0, [](Interpreter& in, const std::vector<Value>&) {
+        return Value::text(in.currentScript());
+    }});
+    registry_.add(FunctionDef{"GetLastError", 0, 0, [](Interpreter& in, const std::vector<Value>&) {
+        return Value::text(in.lastError());
+    }});
+}
+
+// ---------------------------------------------------------------- variables
+
+Slot* Interpreter::findSlot(Scope& scope, const std::string& key) {
+    auto it = scope.vars.find(key);
+    if (it == scope.vars.end()) return nullptr;
+    Slot* s = &it->second;
+    int hops = 0;
+    while (s->isRef()) {
+        if (++hops > 1000) throw HostFault("reference loop on '" + key + "'");
+        auto jt = s->refScope->vars.find(s->refKey);
+        if (jt == s->refScope->vars.end()) return nullptr;
+        s = &jt->second;
+    }
+    return s;
+}
+
+const Value* Interpreter::global(const std::string& name) const {
+    auto it = globals_.vars.find(lower(name));
+    return it == globals_.vars.end() ? nullptr : &it->second.value;
+}
+
+void Interpreter::setGlobal(const std::string& name, const Value& v) {
+    std::string key = lower(name);
+    if (readOnly_.count(key)) throw ScriptError("global:" + name + " is read-only");
+    globals_.vars[key].value = v;
+    globalNames_.emplace(key, name);
+}
+
+void Interpreter::unsetGlobal(const std::string& name) {
+    std::string key = lower(name);
+    if (readOnly_.count(key)) throw ScriptError("global:" + name + " is read-only");
+    globals_.vars.erase(key);
+}
+
+void Interpreter::setReadOnly(const std::string& name, bool ro) {
+    std::string key = lower(name);
+    if (ro) readOnly_.insert(key);
+    else readOnly_.erase(key);
+}
+
+std::vector<std::pair<std::string, Value>> Interpreter::globals() const {
+    std::vector<std::pair<std::string, Value>> out;
+    for (const auto& [key, slot] : globals_.vars) {
+        auto n = globalNames_.find(key);
+        out.emplace_back(n == globalNames_.end() ? key : n->second, slot.value);
+    }
+    return out;
+}
+
+const Value* Interpreter::lookup(const std::string& name) {
+    if (name.size() > 7 && iequals(name.substr(0, 7), "global:")) return global(name.substr(7));
+    if (!name.empty() && name[0] == ':') return groupVector ? groupVector(name.substr(1)) : nullptr;
+    Frame& f = frame_ ? *frame_ : shell_;
+    std::string key = lower(name);
+    if (key.size() > 4 && key.compare(0, 4, "$arg") == 0) {
+        std::size_t n = 0;
+        bool digits = true;
+        for (std::size_t i = 4; i < key.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(key[i]))) { digits = false; break; }
+            n = n * 10 + static_cast<std::size_t>(key[i] - '0');
+            if (n > 100000) { digits = false; break; }
+        }
+        if (digits) {
+            if (n == 0 || n > f.args.size()) return nullptr;
+            Arg& a = f.args[n - 1];
+            if (a.refScope) {
+                Slot* s = findSlot(*a.refScope, a.refKey);
+                return s ? &s->value : nullptr;
+            }
+            return &a.value;
+        }
+    }
+    if (Slot* s = findSlot(*f.locals, key)) return &s->value;
+    auto it = globals_.vars.find(key);
+    return it == globals_.vars.end() ? nullptr : &it->second.value;
+}
+
+bool Interpreter::exists(const std::string& name) { return lookup(name) != nullptr; }
+
+void Interpreter::assign(const std::string& name, const Value& v) {
+    if (name.size() > 7 && iequals(name.substr(0, 7), "global:")) writeVar(name.substr(7), true, nullptr, v);
+    else writeVar(name, false, nullptr, v);
+}
+
+void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* index, const Value& v) {
+    if (v.size() > limits.vectorSize) throw HostFault("vector of " + std::to_string(v.size()) + " elements is over the limit");
+    Frame& f = frame_ ? *frame_ : shell_;
+    std::string key = lower(name);
+    Scope* scope = isGlobal ? &globals_ : f.locals;
+    Slot* slot = &scope->vars[key];
+    int hops = 0;
+    while (slot->isRef()) {
+        if (++hops > 1000) throw HostFault("reference loop on '" + name + "'");
+        scope = slot->refScope;
+        key = slot->refKey;
+        slot = &scope->vars[key];
+    }
+    if (scope == &globals_) {
+        if (readOnly_.count(key)) throw ScriptError("global:" + name + " is read-only");
+        globalNames_.emplace(key, name);
+    }
+    if (!index) {
+        slot->value = v;
+        return;
+    }
+    if (index->isString() || index->size() != 1) throw ScriptError("an index must be one number");
+    long long i = std::llround(index->real(0));
+    if (i < 0) throw ScriptError("index " + formatNumber(index->real(0)) + " out of range");
+    if (static_cast<std::size_t>(i) > limits.vectorSize) throw HostFault("index over the vector size limit");
+    if (v.size() != 1) throw ScriptError("an element takes one value, not " + std::to_string(v.size()));
+    slot->value.setElement(static_cast<std::size_t>(i), v);
+}
+
+// ---------------------------------------------------------------- evaluation
+
+Value Interpreter::evaluateText(const std::string& expr) {
+    ExprPtr e;
+    try {
+        e = parseExpression(expr);
+    } catch (const ParseError& pe) {
+        throw ScriptError(std::string("bad expression '") + expr + "': " + pe.what());
+    }
+    return evaluate(*e);
+}
+
+Value Interpreter::evaluate(const Expr& e) {
+    switch (e.kind) {
+        case Expr::Kind::Literal:
+            return e.value;
+        case Expr::Kind::Var: {
+            const Value* v = lookup(e.name);
+            if (!v) throw ScriptError("no vector '" + e.name + "'");
+            return *v;
+        }
+        case Expr::Kind::Global: {
+            const Value* v = global(e.name);
+            if (!v) throw ScriptError("no vector 'global:" + e.name + "'");
+            return *v;
+        }
+        case Expr::Kind::GroupVec: {
+            const Value* v = groupVector ? groupVector(e.name) : nullptr;
+            if (!v) throw ScriptError("no vector ':" + e.name + "' in the current data group");
+            return *v;
+        }
+        case Expr::Kind::Call:
+            return callFunction(e);
+        case Expr::Kind::Index:
+            return indexValue(evaluate(*e.args[0]), evaluate(*e.args[1]));
+        case Expr::Kind::Unary:
+            return unaryOp(e.name, evaluate(*e.args[0]));
+        case Expr::Kind::Binary: {
+            if (e.name == "&&" || e.name == "||") {
+                Value a = evaluate(*e.args[0]);
+                if (a.size() == 1) {
+                    bool t = truth(a);
+                    if (e.name == "&&" && !t) return Value::number(0);
+                    if (e.name == "||" && t) return Value::number(1);
+                    return Value::number(truth(evaluate(*e.args[1])) ? 1 : 0);
+                }
+                return binaryOp(e.name, a, evaluate(*e.args[1]));
+            }
+            Value a = evaluate(*e.args[0]);
+            Value b = evaluate(*e.args[1]);
+            return binaryOp(e.name, a, b);
+        }
+        case Expr::Kind::VecLit: {
+            Value r;
+            for (const auto& a : e.args) r.append(evaluate(*a));
+            if (r.size() > limits.vectorSize) throw HostFault("vector over the size limit");
+            return r;
+        }
+    }
+    return Value();
+}
+
+Value Interpreter::callFunction(const Expr& e) {
+    std::vector<Value> args;
+    args.reserve(e.args.size());
+    for (const auto& a : e.args) args.push_back(evaluate(*a));
+    for (const auto& uf : userFunctions_)
+        if (iequals(uf.name, e.name)) return callUserFunction(uf, std::move(args));
+    const FunctionDef* def = registry_.function(e.name);
+    if (!def) throw HostFault("unknown function '" + e.name + "'");
+    int n = static_cast<int>(args.size());
+    if (n < def->minArgs || (def->maxArgs >= 0 && n > def->maxArgs))
+        throw HostFault("function " + def->name + " takes " + std::to_string(def->minArgs) +
+                        (def->maxArgs == def->minArgs ? "" : (def->maxArgs < 0 ? " or more" : " to " + std::to_string(def->maxArgs))) +
+                        " arguments, not " + std::to_string(n));
+    Value r = def->fn(*this, args);
+    if (r.size() > limits.vectorSize) throw HostFault("vector over the size limit");
+    return r;
+}
+
+void Interpreter::registerUserFunction(const UserFunction& f) {
+    for (auto& uf : userFunctions_)
+        if (iequals(uf.name, f.name)) { uf = f; return; }
+    userFunctions_.push_back(f);
+}
+
+Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value> args) {
+    int n = static_cast<int>(args.size());
+    if (n < f.minArgs || n > f.maxArgs)
+        throw HostFault("function " + f.name + " takes " + std::to_string(f.minArgs) +
+                        (f.maxArgs == f.minArgs ? "" : " to " + std::to_string(f.maxArgs)) + " arguments, not " +
+                        std::to_string(n));
+    Scope result;
+    std::vector<Arg> callArgs;
+    Arg rv;
+    rv.refScope = &result;
+    rv.refKey = "rv";
+    callArgs.push_back(rv);
+    for (auto& v : args) {
+        Arg a;
+        a.value = std::move(v);
+        callArgs.push_back(std::move(a));
+    }
+    callScript(f.script, std::move(callArgs));
+    auto it = result.vars.find("rv");
+    if (it == result.vars.end()) throw ScriptError("function " + f.name + " gave no result");
+    return it->second.value;
+}
+
+// ---------------------------------------------------------------- execution
+
+bool Interpreter::runLine(const std::string& line) {
+    if (line.size() > limits.lineLength) {
+        if (observer_) observer_->onError("", 0, "command line over the length limit");
+        return false;
+    }
+    Script* script;
+    auto it = lineCache_.find(line);
+    if (it != lineCache_.end()) {
+        script = it->second.get();
+    } else {
+        try {
+            auto parsed = parseScript("", line);
+            script = parsed.get();
+            lineCache_[line] = std::move(parsed);
+        } catch (const ParseError& e) {
+            if (observer_) observer_->onError("", 1, std::string("syntax error: ") + e.what());
+            return false;
+        }
+    }
+    steps_ = 0;
+    origin = Origin{};
+    Frame* saved = frame_;
+    frame_ = &shell_;
+    bool ok = true;
+    try {
+        execBlock(script->body);
+    } catch (const std::exception& e) {
+        if (observer_) observer_->onError(origin.located ? origin.script : "", origin.located ? origin.line : 1, e.what());
+        ok = false;
+    }
+    origin = Origin{};
+    frame_ = saved;
+    depth_ = 0;
+    return ok;
+}
+
+void Interpreter::callScript(const std::string& name, std::vector<Arg> args) {
+    const Script* s = scripts_.find(name);
+    if (!s) throw HostFault("unknown script '" + name + "'");
+    runScript(*s, std::move(args));
+}
+
+bool Interpreter::runText(const std::string& name, const std::string& text, std::vector<Arg> args) {
+    std::string key = name + '\n' + text;
+    auto it = textCache_.find(key);
+    const Script* s;
+    if (it != textCache_.end()) {
+        s = it->second.get();
+    } else {
+        std::unique_ptr<Script> parsed;
+        try {
+            parsed = parseScript(name, text);
+        } catch (const ParseError& e) {
+            origin = Origin{true, name, e.line};
+            throw HostFault(std::string("syntax error: ") + e.what());
+        }
+        s = parsed.get();
+        textCache_[key] = std::move(parsed);
+    }
+    return runScript(*s, std::move(args)) == Flow::ExitAll;
+}
+
+Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg> args) {
+    if (depth_ >= limits.depth)
+        throw HostFault("script calls nested deeper than " + std::to_string(limits.depth) + " (calling " + script.name + ")");
+    Frame f;
+    f.script = script.name;
+    f.locals = &f.own;
+    f.args = std::move(args);
+    f.caller = frame_;
+    Frame* saved = frame_;
+    frame_ = &f;
+    ++depth_;
+    Flow flow;
+    try {
+        flow = execBlock(script.body);
+    } catch (...) {
+        frame_ = saved;
+        --depth_;
+        throw;
+    }
+    frame_ = saved;
+    --depth_;
+    return flow == Flow::ExitAll ? Flow::ExitAll : Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::execBlock(const Block& b) {
+    for (const auto& s : b) {
+        Flow f = exec(*s);
+        if (f != Flow::Normal) return f;
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::exec(const Stmt& s) {
+    frame_->line = s.line;
+    if (++steps_ > limits.steps)
+        throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
+    if (coverage && !frame_->script.empty()) covered[frame_->script].insert(s.line);
+    try {
+        switch (s.kind) {
+            case Stmt::Kind::Let: {
+                bool noerr = false;
+                for (const auto& sw : s.switches) {
+                    if (sw == "noerr") noerr = true;
+                    else if (sw != "ne" && sw != "quiet") throw HostFault("unknown switch /" + sw + " for let");
+                }
+                try {
+                    Value v = evaluate(*s.value);
+                    if (s.index) {
+                        Value ix = evaluate(*s.index);
+                        writeVar(s.target, s.isGlobal, &ix, v);
+                    } else {
+                        writeVar(s.target, s.isGlobal, nullptr, v);
+                    }
+                    if (noerr) lastError_ = "ok";
+                } catch (const ScriptError& e) {
+                    if (!noerr) throw;
+                    lastError_ = e.what();
+                    origin = Origin{};
+                }
+                return Flow::Normal;
+            }
+            case Stmt::Kind::Unlet:
+                for (const auto& sw : s.switches)
+                    if (!universalSwitch(sw)) throw HostFault("unknown switch /" + sw + " for unlet");
+                for (const auto& n : s.names) {
+                    if (n.size() > 7 && iequals(n.substr(0, 7), "global:")) {
+                        unsetGlobal(n.substr(7));
+                    } else {
+                        std::string key = lower(n);
+                        Scope* sc = frame_->locals;
+                        if (sc == &globals_ && readOnly_.count(key)) throw ScriptError(n + " is read-only");
+                        sc->vars.erase(key);
+                    }
+                }
+                return Flow::Normal;
+            case Stmt::Kind::If:
+                for (std::size_t i = 0; i < s.conditions.size(); ++i) {
+                    if (truth(evaluate(*s.conditions[i]))) return execBlock(s.blocks[i]);
+                    frame_->line = s.line;
+                }
+                if (s.hasElse) return execBlock(s.elseBlock);
+                return Flow::Normal;
+            case Stmt::Kind::For: {
+                auto num = [&](const Expr& e, const char* what) {
+                    Value v = evaluate(e);
+                    double d = 0;
+                    if (v.empty() || !v.numberAt(0, d)) throw ScriptError(std::string("for: ") + what + " is not a number");
+                    return d;
+                };
+                double from = num(*s.from, "start"), to = num(*s.to, "end");
+                double step = s.step ? num(*s.step, "step") : 1.0;
+                if (step == 0) throw ScriptError("for: step of 0");
+                double eps = std::fabs(step) * 1e-9;
+                for (long long k = 0;; ++k) {
+                    double i = from + static_cast<double>(k) * step;
+                    if (step > 0 ? i > to + eps : i < to - eps) break;
+                    writeVar(s.target, false, nullptr, Value::number(i));
+                    Flow f = execBlock(s.body);
+                    if (f == Flow::ExitFor) break;
+                    if (f != Flow::Normal) return f;
+                }
+                return Flow::Normal;
+            }
+            case Stmt::Kind::While:
+                for (;;) {
+                    frame_->line = s.line;
+                    if (!truth(evaluate(*s.value))) break;
+                    Flow f = execBlock(s.body);
+                    if (f == Flow::ExitWhile) break;
+                    if (f != Flow::Normal) return f;
+                    if (++steps_ > limits.steps)
+                        throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
+                }
+                return Flow::Normal;
+            case Stmt::Kind::Exit:
+                switch (s.exitKind) {
+                    case Stmt::ExitKind::For: return Flow::ExitFor;
+                    case Stmt::ExitKind::While: return Flow::ExitWhile;
+                    case Stmt::ExitKind::Script: return Flow::ExitScript;
+                    case Stmt::ExitKind::All: return Flow::ExitAll;
+                }
+                return Flow::Normal;
+            case Stmt::Kind::Arguments:
+                for (std::size_t i = 0; i < s.params.size(); ++i) {
+                    const Param& p = s.params[i];
+                    std::string key = lower(p.name);
+                    frame_->locals->vars.erase(key);
+                    if (i >= frame_->args.size()) continue;
+                    const Arg& a = frame_->args[i];
+                    if (a.refScope) {
+                        if (p.byRef) {
+                            Slot ref;
+                            ref.refScope = a.refScope;
+                            ref.refKey = a.refKey;
+                            frame_->locals->vars[key] = ref;
+                        } else if (Slot* t = findSlot(*a.refScope, a.refKey)) {
+                            frame_->locals->vars[key].value = t->value;
+                        }
+                    } else {
+                        frame_->locals->vars[key].value = a.value;
+                    }
+                }
+                return Flow::Normal;
+            case Stmt::Kind::Command:
+                return execCommand(s);
+        }
+    } catch (const ScriptError&) {
+        if (!origin.located) origin = Origin{true, frame_->script, s.line};
+        throw;
+    } catch (const HostFault&) {
+        if (!origin.located) origin = Origin{true, frame_->script, s.line};
+        throw;
+    }
+    return Flow::Normal;
+}
+
+std::vector<std::string> Interpreter::expandWord(const Word& w) {
+    if (w.kind != Word::Kind::Plain || !w.hasBraces()) return {w.text};
+    if (w.parts.size() == 1) {
+        Value v = evaluate(*w.parts[0].expr);
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < v.size(); ++i) out.push_back(v.textAt(i));
+        return out;
+    }
+    std::string s;
+    for (const auto& p : w.parts) {
+        if (p.kind == WordPart::Kind::Text) {
+            s += p.text;
+            continue;
+        }
+        Value v = evaluate(*p.expr);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i) s += ' ';
+            s += v.textAt(i);
+        }
+    }
+    return {s};
+}
+
+void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t from, std::vector<Arg>& args,
+                                    std::vector<Switch>& switches) {
+    for (std::size_t i = from; i < words.size(); ++i) {
+        const Word& w = words[i];
+        if (isSwitchWord(w)) {
+            std::string sw = switchName(w);
+            if (!universalSwitch(sw)) throw HostFault("unknown switch /" + sw + " for a script call");
+            if (sw != "ne") switches.push_back({sw, ""});
+            continue;
+        }
+        if (w.kind == Word::Kind::SingleQuoted || w.kind == Word::Kind::DoubleQuoted) {
+            Arg a;
+            a.value = Value::text(w.text);
+            args.push_back(std::move(a));
+            continue;
+        }
+        if (w.hasBraces()) {
+            if (w.parts.size() == 1) {
+                Value v = evaluate(*w.parts[0].expr);
+                for (std::size_t k = 0; k < v.size(); ++k) {
+                    Arg a;
+                    a.value = v.element(k);
+                    args.push_back(std::move(a));
+                }
+            } else {
+                for (auto& s : expandWord(w)) {
+                    Arg a;
+                    a.value = Value::text(s);
+                    args.push_back(std::move(a));
+                }
+            }
+            continue;
+        }
+        if (w.text.size() > 1 && w.text[0] == '@') {
+            std::string key = lower(w.text.substr(1));
+            Scope* scope = frame_->locals;
+            // Pass on a reference we hold, rather than a reference to it.
+            auto it = scope->vars.find(key);
+            int hops = 0;
+            while (it != scope->vars.end() && it->second.isRef()) {
+                if (++hops > 1000) throw HostFault("reference loop on '" + key + "'");
+                Scope* next = it->second.refScope;
+                key = it->second.refKey;
+                scope = next;
+                it = scope->vars.find(key);
+            }
+            Arg a;
+            a.refScope = scope;
+            a.refKey = key;
+            args.push_back(std::move(a));
+            continue;
+        }
+        // A plain word is read as an expression; a word that is not one, or a
+        // bare name that no variable holds, is passed as its text.
+        Word& mw = const_cast<Word&>(w);
+        if (!mw.exprTried) {
+            mw.exprTried = true;
+            try {
+                mw.expr = parseExpression(w.text);
+            } catch (const ParseError&) {
+                mw.expr.reset();
+            }
+        }
+        Arg a;
+        if (!mw.expr) {
+            a.value = Value::text(w.text);
+        } else if (mw.expr->kind == Expr::Kind::Var && !lookup(mw.expr->name)) {
+            a.value = Value::text(w.text);
+        } else {
+            a.value = evaluate(*mw.expr);
+        }
+        args.push_back(std::move(a));
+    }
+}
+
+Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
+    const CommandLine& cl = s.command;
+    bool isExecute = iequals(cl.name, "execute");
+    const CommandDef* def = isExecute ? nullptr : registry_.command(cl.name);
+    if (def) {
+        CommandArgs ca;
+        ca.name = cl.name;
+        for (std::size_t i = 0; i < cl.words.size(); ++i) {
+            const Word& w = cl.words[i];
+            if (isSwitchWord(w)) {
+                std::string sw = switchName(w);
+                const SwitchSpec* spec = nullptr;
+                for (const auto& sp : def->switches)
+                    if (sp.name == sw) spec = &sp;
+                if (!spec && !universalSwitch(sw)) {
+                    if (ca.words.empty()) throw HostFault("unknown switch /" + sw + " for " + def->name);
+                    ca.words.push_back(w.text);  // a word that happens to begin with a slash
+                    continue;
+                }
+                Switch out{sw, ""};
+                if (spec && spec->takesArg) {
+                    if (i + 1 >= cl.words.size()) throw HostFault("switch /" + sw + " of " + def->name + " needs a value");
+                    auto v = expandWord(cl.words[++i]);
+                    out.arg = v.empty() ? "" : v[0];
+                }
+                ca.switches.push_back(out);
+                continue;
+            }
+            for (auto& x : expandWord(w)) ca.words.push_back(std::move(x));
+        }
+        int n = static_cast<int>(ca.words.size());
+        if (n < def->minWords || (def->maxWords >= 0 && n > def->maxWords))
+            throw HostFault(def->name + " takes " + std::to_string(def->minWords) +
+                            (def->maxWords == def->minWords ? "" : (def->maxWords < 0 ? " or more" : " to " + std::to_string(def->maxWords))) +
+                            " words, not " + std::to_string(n));
+        if (def->record && observer_) observer_->onCall(ca);
+        try {
+            def->fn(*this, ca);
+            lastError_ = "ok";
+        } catch (const ScriptError& e) {
+            if (!ca.has("noerr")) throw;
+            lastError_ = e.what();
+            origin = Origin{};
+        }
+        return Flow::Normal;
+    }
+
+    // A script: by name, or through Execute (a name or a script file's path).
+    std::string name = cl.name;
+    std::size_t first = 0;
+    std::vector<Switch> switches;
+    if (isExecute) {
+        // Leading switches belong to Execute; the next word names the script.
+        while (first < cl.words.size() && isSwitchWord(cl.words[first])) {
+            std::string sw = switchName(cl.words[first]);
+            if (!universalSwitch(sw)) throw HostFault("unknown switch /" + sw + " for Execute");
+            if (sw != "ne") switches.push_back({sw, ""});
+            ++first;
+        }
+        if (first >= cl.words.size()) throw HostFault("Execute needs a script name or file");
+        auto v = expandWord(cl.words[first]);
+        if (v.empty()) throw ScriptError("Execute: empty script name");
+        name = v[0];
+        ++first;
+    }
+    const Script* script = scripts_.find(name);
+    std::function<void(std::vector<Arg>)> run;
+    if (script) {
+        run = [&](std::vector<Arg> a) {
+            if (runScript(*script, std::move(a)) == Flow::ExitAll) throw Flow::ExitAll;
+        };
+    } else if (isExecute && readScriptFile) {
+        // A script file by path: the file service reads it inside the sandbox.
+        std::string body;
+        if (!readScriptFile(name, body)) throw ScriptError("Execute: cannot open script '" + name + "'");
+        run = [&, body](std::vector<Arg> a) {
+            std::string base = name;
+            auto slash = base.find_last_of("/\\");
+            if (slash != std::string::npos) base = base.substr(slash + 1);
+            if (runText(base, body, std::move(a))) throw Flow::ExitAll;
+        };
+    } else {
+        throw HostFault("unknown command '" + name + "'");
+    }
+    std::vector<Arg> args;
+    collectScriptArgs(cl.words, first, args, switches);
+    bool noerr = false;
+    for (const auto& sw : switches)
+        if (sw.name == "noerr") noerr = true;
+    try {
+        run(std::move(args));
+        lastError_ = "ok";
+    } catch (Flow) {
+        return Flow::ExitAll;
+    } catch (const ScriptError& e) {
+        if (!noerr) throw;
+        lastError_ = e.what();
+        origin = Origin{};
+    }
+    return Flow::Normal;
+}
+
+}  // namespace vh

@@ -1,0 +1,29 @@
+// Parser: script text -> syntax tree.  Parsing is done once per script.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "ast.h"
+
+namespace vh {
+
+struct ParseError : std::runtime_error {
+    int line;
+    ParseError(int l, const std::string& m) : std::runtime_error(m), line(l) {}
+};
+
+// Parses a whole script.  Throws ParseError naming the first faulty line.
+std::unique_ptr<Script> parseScript(const std::string& name, const std::string& text);
+
+// Parses one expression (the whole of `text`).  Throws ParseError with line 0.
+ExprPtr parseExpression(const std::string& text);
+
+// Splits a line at the `;` that stand outside quotes, braces, brackets and
+// parentheses.  Text after a piece that begins with `*` is a comment and dropped.
+std::vector<std::string> splitStatements(const std::string& line);
+
+// Splits a command's words (everything after the command word).
+std::vector<Word> splitWords(const std::string& text, int line);
+
+}  // namespace vh

@@ -1,0 +1,168 @@
+// Files in the sandbox.
+#include "workbench.h"
+
+namespace vh {
+
+namespace {
+
+bool wildMatch(const std::string& pat, const std::string& s) {
+    std::size_t p = 0, i = 0, star = std::string::npos, mark = 0;
+    while (i < s.size()) {
+        if (p < pat.size() && (pat[p] == '?' || pat[p] == s[i])) { ++p; ++i; }
+        else if (p < pat.size() && pat[p] == '*') { star = p++; mark = i; }
+        else if (star != std::string::npos) { p = star + 1; i = ++mark; }
+        else return false;
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        auto nl = text.find('\n', p);
+        std::string l = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+        if (nl == std::string::npos) break;
+        p = nl + 1;
+    }
+    return out;
+}
+
+const char* internalEntry(Workbench& wb, const std::string& path) {
+    if (path.size() < 9 || !iequals(path.substr(0, 9), "INTERNAL:") || !wb.internalText) return nullptr;
+    std::string name = path.substr(9);
+    if (const char* t = wb.internalText(name)) return t;
+    if (name.size() > 4 && iequals(name.substr(name.size() - 4), ".txt")) return wb.internalText(name.substr(0, name.size() - 4));
+    return nullptr;
+}
+
+}  // namespace
+
+void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
+    auto key = [&wb](const std::string& p) { return wb.files.key(wb.translate(p)); };
+
+    in.readScriptFile = [&wb, key](const std::string& path, std::string& text) {
+        const std::string* t = wb.files.read(key(path));
+        if (!t) return false;
+        text = *t;
+        return true;
+    };
+
+    r.add(FunctionDef{"CanOpenFile", 1, 1, [&wb, key](Interpreter&, const std::vector<Value>& a) {
+        std::string p = argText(a, 0, "CanOpenFile");
+        if (internalEntry(wb, p)) return Value::number(1);
+        try {
+            return Value::number(wb.files.isFile(key(p)) ? 1 : 0);
+        } catch (const ScriptError&) {
+            return Value::number(0);
+        }
+    }});
+    r.add(FunctionDef{"ExistDir", 1, 1, [&wb, key](Interpreter&, const std::vector<Value>& a) {
+        try {
+            return Value::number(wb.files.isDir(key(argText(a, 0, "ExistDir"))) ? 1 : 0);
+        } catch (const ScriptError&) {
+            return Value::number(0);
+        }
+    }});
+    r.add(FunctionDef{"ReadFile", 1, 1, [&wb, key](Interpreter&, const std::vector<Value>& a) {
+        std::string p = argText(a, 0, "ReadFile");
+        if (const char* t = internalEntry(wb, p)) return Value::texts(lines(t));
+        if (p.size() >= 9 && iequals(p.substr(0, 9), "INTERNAL:")) throw ScriptError("ReadFile: no internal entry '" + p + "'");
+        const std::string* t = wb.files.read(key(p));
+        if (!t) throw ScriptError("ReadFile: cannot open file '" + p + "'");
+        return Value::texts(lines(*t));
+    }});
+    // SplitPath(path) -> [drive, folder with its final separator, name, extension with its dot].
+    r.add(FunctionDef{"SplitPath", 1, 1, [](Interpreter&, const std::vector<Value>& a) {
+        std::string p = a[0].empty() ? "" : a[0].textAt(0);
+        std::string drive, dir, name, ext;
+        std::size_t i = 0;
+        if (p.size() >= 2 && p[1] == ':') { drive = p.substr(0, 2); i = 2; }
+        else if (p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && p[0] == p[1]) {
+            // A network path: \\server\share is the drive.
+            auto s1 = p.find_first_of("\\/", 2);
+            auto s2 = s1 == std::string::npos ? s1 : p.find_first_of("\\/", s1 + 1);
+            drive = p.substr(0, s2);
+            i = s2 == std::string::npos ? p.size() : s2;
+        }
+        auto slash = p.find_last_of("\\/");
+        if (slash != std::string::npos && slash >= i) {
+            dir = p.substr(i, slash + 1 - i);
+            i = slash + 1;
+        }
+        name = p.substr(i);
+        auto dot = name.rfind('.');
+        if (dot != std::string::npos) {
+            ext = name.substr(dot);
+            name = name.substr(0, dot);
+        }
+        return Value::texts({drive, dir, name, ext});
+    }});
+    r.add(FunctionDef{"PathEqual", 2, 2, [key](Interpreter&, const std::vector<Value>& a) {
+        std::string x = argText(a, 0, "PathEqual"), y = argText(a, 1, "PathEqual");
+        try {
+            return Value::number(key(x) == key(y) ? 1 : 0);
+        } catch (const ScriptError&) {
+            return Value::number(iequals(x, y) ? 1 : 0);
+        }
+    }});
+    r.add(FunctionDef{"GetCurDir", 0, 0, [&wb](Interpreter&, const std::vector<Value>&) {
+        return Value::text(wb.files.cwd());
+    }});
+    r.add(CommandDef{"cd", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {
+        wb.files.setCwd(wb.translate(c.words[0]));
+    }});
+    // Del PATH...: files, with * and ? in the last part of a path.
+    r.add(CommandDef{"Del", 1, -1, {}, [&wb, key](Interpreter&, const CommandArgs& c) {
+        for (const auto& w : c.words) {
+            std::string p = wb.translate(w);
+            auto slash = p.find_last_of("\\/");
+            std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+            if (last.find_first_of("*?") == std::string::npos) {
+                if (!wb.files.remove(key(p))) throw ScriptError("Del: cannot delete '" + w + "'");
+                continue;
+            }
+            std::string dir = slash == std::string::npos ? "." : p.substr(0, slash + 1);
+            std::string dk = key(dir);
+            std::string pat = lower(last);
+            for (const auto& k : wb.files.list(dk)) {
+                if (!wb.files.isFile(k)) continue;
+                std::string base = k.substr(k.find_last_of('/') == std::string::npos ? 0 : k.find_last_of('/') + 1);
+                if (wildMatch(pat, base)) wb.files.remove(k);
+            }
+        }
+    }});
+    r.add(CommandDef{"MakeTree", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {
+        wb.files.makeDir(wb.translate(c.words[0]), true);
+    }});
+    r.add(CommandDef{"md", 1, 1, {}, [&wb, key](Interpreter&, const CommandArgs& c) {
+        std::string p = wb.translate(c.words[0]);
+        if (wb.files.isDir(key(p))) throw ScriptError("md: folder '" + c.words[0] + "' exists");
+        wb.files.makeDir(p, false);
+    }});
+    // Show [/file F] [/plain] [/append] [/force] EXPR...: each value one element
+    // a line, to the command shell or into a file.
+    r.add(CommandDef{"Show", 1, -1, {{"file", true}, {"plain"}, {"append"}, {"force"}, {"clipboard"}},
+                     [&wb, key](Interpreter& in, const CommandArgs& c) {
+        std::vector<std::string> out;
+        for (const auto& w : c.words) {
+            Value v = in.evaluateText(w);
+            for (std::size_t i = 0; i < v.size(); ++i) out.push_back(v.textAt(i));
+        }
+        std::string file = c.arg("file");
+        if (file.empty()) {
+            for (const auto& l : out) wb.echo(l);
+            return;
+        }
+        std::string text;
+        if (c.has("append"))
+            if (const std::string* old = wb.files.read(key(wb.translate(file)))) text = *old;
+        for (const auto& l : out) text += l + "\n";
+        wb.files.write(wb.translate(file), text);
+    }});
+}
+
+}  // namespace vh

@@ -1,0 +1,28 @@
+// System values, paths and the product's version.
+#include "workbench.h"
+
+namespace vh {
+
+void registerSystem(Registry& r, Workbench& wb) {
+    r.add(FunctionDef{"SystemValue", 1, 1, [&wb](Interpreter&, const std::vector<Value>& a) {
+        std::string name = argText(a, 0, "SystemValue");
+        auto it = wb.system.find(lower(name));
+        if (it == wb.system.end()) throw ScriptError("SystemValue: unknown value '" + name + "'");
+        return Value::text(it->second);
+    }});
+    r.add(FunctionDef{"GetPath", 1, 1, [&wb](Interpreter&, const std::vector<Value>& a) {
+        std::string name = argText(a, 0, "GetPath");
+        auto it = wb.paths.find(lower(name));
+        if (it == wb.paths.end()) throw ScriptError("GetPath: unknown path '" + name + "'");
+        return Value::text(wb.translate(it->second));
+    }});
+    r.add(FunctionDef{"TranslateLogicalPath", 1, 1, [&wb](Interpreter&, const std::vector<Value>& a) {
+        return Value::text(wb.translate(argText(a, 0, "TranslateLogicalPath")));
+    }});
+    // Elements 0 and 6 the product name, 1 and 5 the version.
+    r.add(FunctionDef{"VersionInfo", 0, 0, [](Interpreter&, const std::vector<Value>&) {
+        return Value::texts({"Veldrane", "5.50", "4", "785", "Windows", "5.50", "Veldrane"});
+    }});
+}
+
+}  // namespace vh

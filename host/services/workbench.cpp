@@ -1,0 +1,67 @@
+#include "workbench.h"
+
+namespace vh {
+
+void Workbench::echo(const std::string& line) {
+    record.echo.push_back(line);
+    if (echoSink) echoSink(line);
+}
+
+json Workbench::ask(const std::string& dialog, const json& args) {
+    if (!answerer) throw HostFault("dialog " + dialog + " shown with nobody to answer it");
+    json a = answerer->answer(dialog, args);
+    record.dialogs.push_back(json{{"dialog", dialog}, {"args", args}, {"answer", a}});
+    return a;
+}
+
+std::string Workbench::option(const std::string& name) const {
+    std::string k = lower(name);
+    auto t = tempOptions.find(k);
+    if (t != tempOptions.end()) return t->second;
+    auto it = options.find(k);
+    return it == options.end() ? std::string() : it->second;
+}
+
+bool Workbench::hasOption(const std::string& name) const {
+    std::string k = lower(name);
+    return tempOptions.count(k) || options.count(k);
+}
+
+void Workbench::setOption(const std::string& name, const std::string& value, bool temp) {
+    std::string k = lower(name);
+    if (temp) {
+        tempOptions[k] = value;
+        return;
+    }
+    tempOptions.erase(k);
+    options[k] = value;
+    optionNames.emplace(k, name);
+}
+
+void Workbench::unsetOption(const std::string& name) {
+    std::string k = lower(name);
+    tempOptions.erase(k);
+    options.erase(k);
+}
+
+std::string Workbench::translate(const std::string& path) const {
+    std::string out;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        if (path[i] == '%') {
+            std::size_t j = path.find('%', i + 1);
+            if (j != std::string::npos) {
+                auto it = logical.find(lower(path.substr(i + 1, j - i - 1)));
+                if (it != logical.end()) {
+                    out += it->second;
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(path[i++]);
+    }
+    return out;
+}
+
+}  // namespace vh
