@@ -73,9 +73,18 @@ struct Linter {
             for (const auto& p : w.parts)
                 if (p.expr) checkExpr(s.line, *p.expr);
         if (iequals(cl.name, "DefMenu")) {
+            // The second word after the switches (and their values) is the item's command line.
+            const CommandDef* def = host.registry.command("DefMenu");
             int n = 0;
-            for (const auto& w : cl.words) {
-                if (w.kind == Word::Kind::Plain && !w.text.empty() && w.text[0] == '/') continue;
+            for (std::size_t i = 0; i < cl.words.size(); ++i) {
+                const Word& w = cl.words[i];
+                if (w.kind == Word::Kind::Plain && w.text.size() > 1 && w.text[0] == '/') {
+                    std::string sw = lower(w.text.substr(1));
+                    if (def)
+                        for (const auto& spec : def->switches)
+                            if (spec.name == sw && spec.takesArg) ++i;
+                    continue;
+                }
                 if (++n == 2 && w.kind != Word::Kind::Plain) checkMenuCommand(s.line, w.text);
             }
         }
