@@ -43,6 +43,15 @@ Interpreter::Interpreter(Registry& registry, ScriptSource& scripts) : registry_(
     registry_.add(FunctionDef{"ScriptName", 0, 0, [](Interpreter& in, const std::vector<Value>&) {
         return Value::text(in.currentScript());
     }});
+    // SetReadOnly global:NAME [0]: makes a global read-only (0 lifts it).
+    registry_.add(CommandDef{"SetReadOnly", 1, 2, {}, [](Interpreter& in, const CommandArgs& c) {
+        std::string name = c.words[0];
+        if (name.size() > 7 && iequals(name.substr(0, 7), "global:")) name = name.substr(7);
+        if (!in.global(name)) throw ScriptError("SetReadOnly: no global '" + name + "'");
+        double flag = 1;
+        if (c.words.size() > 1 && !parseNumber(c.words[1], flag)) throw ScriptError("SetReadOnly: the flag must be a number");
+        in.setReadOnly(name, flag != 0);
+    }});
     registry_.add(FunctionDef{"GetLastError", 0, 0, [](Interpreter& in, const std::vector<Value>&) {
         return Value::text(in.lastError());
     }});
@@ -309,9 +318,13 @@ bool Interpreter::runLine(const std::string& line) {
 }
 
 void Interpreter::callScript(const std::string& name, std::vector<Arg> args) {
-    const Script* s = scripts_.find(name);
-    if (!s) throw HostFault("unknown script '" + name + "'");
-    runScript(*s, std::move(args));
+    if (const Script* s = scripts_.find(name)) {
+        runScript(*s, std::move(args));
+        return;
+    }
+    std::string text;
+    if (!readScriptFile || !readScriptFile(name, text)) throw HostFault("unknown script '" + name + "'");
+    runText(name, text, std::move(args));
 }
 
 bool Interpreter::runText(const std::string& name, const std::string& text, std::vector<Arg> args) {

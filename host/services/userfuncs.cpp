@@ -7,7 +7,7 @@ namespace {
 
 void registerOne(Interpreter& in, const std::string& name, const std::string& script, double lo, double hi) {
     if (name.empty()) throw ScriptError("RegisterUserFunction: no function name");
-    if (!in.isScript(script)) throw ScriptError("RegisterUserFunction: no script '" + script + "'");
+    if (script.empty()) throw ScriptError("RegisterUserFunction: no script for " + name);
     if (lo < 0 || hi < lo || hi > 64) throw ScriptError("RegisterUserFunction: bad argument counts for " + name);
     in.registerUserFunction(UserFunction{name, script, static_cast<int>(lo), static_cast<int>(hi)});
 }
