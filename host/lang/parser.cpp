@@ -548,6 +548,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 if (eq == std::string::npos) throw ParseError(lineNo, "let without '='");
                 std::string lhs = trim(rest.substr(0, eq));
                 std::string rhs = rest.substr(eq + 1);
+                if (lhs.empty()) throw ParseError(lineNo, "bad let target: no name before '='");
                 ExprParser lp(lhs, lineNo);
                 ExprPtr target = lp.parse();
                 if (!lp.atEnd()) throw ParseError(lineNo, "bad let target '" + lhs + "'");

@@ -1,0 +1,219 @@
+// The script language: parsing, evaluation and execution.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "lang/interp.h"
+#include "lang/parser.h"
+
+using namespace vh;
+
+namespace {
+
+// Scripts by name, parsed on demand, as the host's table would hand them out.
+class MapSource : public ScriptSource {
+public:
+    std::map<std::string, std::string> texts;
+    const Script* find(const std::string& name) override {
+        auto it = texts.find(lower(name));
+        if (it == texts.end()) return nullptr;
+        auto& p = parsed_[it->first];
+        if (!p.second || p.first != it->second) p = {it->second, parseScript(it->first, it->second)};
+        return p.second.get();
+    }
+
+private:
+    std::map<std::string, std::pair<std::string, std::unique_ptr<Script>>> parsed_;
+};
+
+struct Collect : Observer {
+    std::vector<std::string> errors;
+    std::vector<std::string> echo;
+    void onError(const std::string& s, int line, const std::string& m) override {
+        errors.push_back(s + ":" + std::to_string(line) + ": " + m);
+    }
+};
+
+struct Lang : ::testing::Test {
+    Registry reg;
+    MapSource src;
+    Collect obs;
+    Interpreter in{reg, src};
+    Lang() {
+        in.setObserver(&obs);
+        reg.add(CommandDef{"Echo", 0, -1, {}, [this](Interpreter&, const CommandArgs& c) {
+            std::string l;
+            for (std::size_t i = 0; i < c.words.size(); ++i) l += (i ? " " : "") + c.words[i];
+            obs.echo.push_back(l);
+        }, false});
+        reg.add(CommandDef{"Fail", 0, 1, {{"value", true}}, [](Interpreter&, const CommandArgs& c) {
+            throw ScriptError("failed " + c.arg("value"));
+        }});
+    }
+    std::string eval(const std::string& e) {
+        Value v = in.evaluateText(e);
+        std::string s;
+        for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + v.textAt(i);
+        return s;
+    }
+    std::vector<std::string> run(const std::string& script) {
+        src.texts["t"] = script;
+        obs.echo.clear();
+        obs.errors.clear();
+        in.runLine("t");
+        return obs.echo;
+    }
+};
+
+}  // namespace
+
+TEST_F(Lang, ExpressionsEvaluate) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 + 2 * 3", "7"},
+        {"2 ^ 3 ^ 2", "512"},
+        {"-2 ^ 2", "-4"},
+        {"10k + 1meg", "1010000"},
+        {"'a' & 1 + 2", "a3"},
+        {"'It''s'", "It's"},
+        {"'FALSE' = 'false'", "1"},
+        {"'abc' < 'ABD'", "1"},
+        {"'4' == 4", "1"},
+        {"[1, 2, 3] * 2", "2,4,6"},
+        {"[1, 2, 3][1]", "2"},
+        {"([4, 5, 6])[[0, 2]]", "4,6"},
+        {"['x', 'y'] & '!'", "x!,y!"},
+        {"1 = 1 AND NOT 0", "1"},
+        {"0 OR 0 || 1 && 0", "0"},
+        {"!1", "0"},
+        {"1/3", "0.3333333333"},
+        {"\"'grouped'\"", "grouped"},
+        {"[]", ""},
+    };
+    for (const auto& [expr, want] : cases) EXPECT_EQ(eval(expr), want) << expr;
+}
+
+TEST_F(Lang, EvaluationErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"nothing + 1", "no vector 'nothing'"},
+        {"[1, 2][2]", "index 2 out of range"},
+        {"'a' + 1", "needs numbers"},
+        {"[1, 2] + [1, 2, 3]", "different lengths"},
+    };
+    for (const auto& [expr, want] : cases) {
+        try {
+            eval(expr);
+            ADD_FAILURE() << expr << " did not fail";
+        } catch (const ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << expr << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(eval("NoSuchFunction(1)"), HostFault);
+}
+
+TEST_F(Lang, ShortCircuitSkipsTheRightSide) {
+    EXPECT_EQ(eval("ExistVec('nothing') && nothing > 1"), "0");
+    EXPECT_EQ(eval("1 || nothing"), "1");
+}
+
+TEST_F(Lang, SyntaxErrorsNameTheLine) {
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"Echo 'a'\nif 1 then\nEcho 'b'\n", 2, "if without endif"},
+        {"for i = 1 to 3\nnext j\n", 2, "does not match"},
+        {"endwhile\n", 1, "endwhile without while"},
+        {"Let x = (1 + 2\n", 1, "expected ')'"},
+        {"Let = 3\n", 1, "bad let target"},
+        {"Echo 'open\n", 1, "unterminated"},
+        {"if 1 then\nelse\nelse\nendif\n", 3, "else without if"},
+        {"exit for\n", 1, "outside a for loop"},
+        {"Echo {1 +}\n", 1, "expected a value"},
+    };
+    for (const auto& [text, line, msg] : cases) {
+        try {
+            parseScript("s", text);
+            ADD_FAILURE() << text << " parsed";
+        } catch (const ParseError& e) {
+            EXPECT_EQ(e.line, line) << text;
+            EXPECT_NE(std::string(e.what()).find(msg), std::string::npos) << text << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(Lang, StatementsSplitOutsideQuotesAndBrackets) {
+    auto s = splitStatements("let /ne global:sc= \"'a;b''c'\" ; open_sc /ne ; ** comment ; Echo 'x'");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0], "let /ne global:sc= \"'a;b''c'\"");
+    EXPECT_EQ(s[1], "open_sc /ne");
+    EXPECT_EQ(splitStatements("editcut /ne;").size(), 1u);
+    EXPECT_EQ(splitStatements("Echo {f(1;2)} ; x").size(), 2u);
+}
+
+TEST_F(Lang, WordsKeepQuotesAndBraces) {
+    auto w = splitWords(R"(  "a ""b"" {x}" 'c d' e{f}g /sw (1, 2))", 1);
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[0].kind, Word::Kind::DoubleQuoted);
+    EXPECT_EQ(w[0].text, "a \"b\" {x}");
+    EXPECT_EQ(w[1].kind, Word::Kind::SingleQuoted);
+    EXPECT_EQ(w[1].text, "c d");
+    EXPECT_TRUE(w[2].hasBraces());
+    EXPECT_EQ(w[3].text, "/sw");
+    EXPECT_EQ(w[4].text, "(1, 2)");
+}
+
+TEST_F(Lang, LoopsIncludeBothEnds) {
+    EXPECT_EQ(run("for i = 1 to 3\nEcho {i}\nnext\n"), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(run("for i = 3 to 1 step -1 ; Echo {i} ; next i\n"), (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_EQ(run("for i = 0 to 1 step 0.25\nEcho {i}\nnext\n"),
+              (std::vector<std::string>{"0", "0.25", "0.5", "0.75", "1"}));
+    EXPECT_TRUE(run("for i = 1 to 0\nEcho {i}\nnext\n").empty());
+    EXPECT_EQ(run("Let k = 3\nwhile k > 0\nEcho {k}\nLet k = k - 1\nendwhile\n"),
+              (std::vector<std::string>{"3", "2", "1"}));
+}
+
+TEST_F(Lang, IfChainsTakeTheFirstTrueBranch) {
+    const char* script =
+        "Arguments x\nif x < 0 then\nEcho 'neg'\nelseif x = 0 then\nEcho 'zero'\nelseif x < 10\nEcho 'small'\nelse\nEcho 'big'\nendif\n";
+    src.texts["classify"] = script;
+    for (auto [arg, want] : {std::pair{"-1", "neg"}, {"0", "zero"}, {"5", "small"}, {"50", "big"}}) {
+        obs.echo.clear();
+        in.runLine(std::string("classify ") + arg);
+        ASSERT_EQ(obs.echo.size(), 1u) << arg;
+        EXPECT_EQ(obs.echo[0], want);
+    }
+}
+
+TEST_F(Lang, ElementAssignmentGrowsAndConverts) {
+    EXPECT_EQ(run("Let v = [1, 2]\nLet v[3] = 7\nEcho {v}\n"), (std::vector<std::string>{"1 2 0 7"}));
+    EXPECT_EQ(run("Let v = [1, 2]\nLet v[0] = 'a'\nEcho {v}\n"), (std::vector<std::string>{"a 2"}));
+    EXPECT_EQ(run("Let s[2] = 'c'\nEcho {s}\n"), (std::vector<std::string>{"  c"}));
+}
+
+TEST_F(Lang, FailuresUnwindUnlessNoerr) {
+    src.texts["inner"] = "Echo 'in'\nFail /value 1\nEcho 'after'\n";
+    EXPECT_EQ(run("inner\nEcho 'outer'\n"), (std::vector<std::string>{"in"}));
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_EQ(obs.errors[0], "inner:2: failed 1");
+    EXPECT_EQ(run("inner /noerr\nEcho {GetLastError()}\n"), (std::vector<std::string>{"in", "failed 1"}));
+    EXPECT_TRUE(obs.errors.empty());
+    // /noerr does not hide a fault.
+    src.texts["bad"] = "Unknown /noerr\n";
+    run("bad /noerr\nEcho 'x'\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_EQ(obs.errors[0], "bad:1: unknown command 'Unknown'");
+}
+
+TEST_F(Lang, NeNeverReachesAScript) {
+    src.texts["count"] = "Echo {ExistVec('$arg1')} {ExistVec('$arg2')} {ExistVec('$arg3')}\n";
+    EXPECT_EQ(run("count /ne 'a' /ne b\n"), (std::vector<std::string>{"1 1 0"}));
+}
+
+TEST_F(Lang, LimitsStopRunawayScripts) {
+    in.limits.steps = 1000;
+    run("while 1\nLet x = 1\nendwhile\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_NE(obs.errors[0].find("step budget"), std::string::npos);
+    src.texts["rec"] = "rec\n";
+    in.limits.steps = 1000000;
+    run("rec\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_NE(obs.errors[0].find("nested deeper"), std::string::npos);
+}
