@@ -103,7 +103,8 @@ void applySetup(Host& host, const json& sc) {
         if (sc.contains(name) && section.load) section.load(host, sc[name]);
 }
 
-ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& text, Coverage* coverage) {
+ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& text, Coverage* coverage,
+                            const Limits* limits) {
     ScenarioOutcome out;
     json sc;
     try {
@@ -115,6 +116,7 @@ ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& t
     try {
         Host host(libraryPath);
         host.interp.coverage = coverage != nullptr;
+        if (limits) host.interp.limits = *limits;
         applySetup(host, sc);
         ScenarioAnswerer answers(sc.contains("answers") ? sc["answers"] : json::array());
         host.wb.answerer = &answers;

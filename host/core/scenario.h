@@ -12,6 +12,7 @@
 namespace vh {
 
 class Host;
+struct Limits;
 
 struct ScenarioOutcome {
     nlohmann::json record;
@@ -22,7 +23,9 @@ struct ScenarioOutcome {
 using Coverage = std::map<std::string, std::set<int>>;
 
 // Loads and runs a scenario's JSON text against a fresh host on the library.
-ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& scenarioText, Coverage* coverage);
+// `limits`, when given, replaces the interpreter's default limits.
+ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& scenarioText, Coverage* coverage,
+                            const Limits* limits = nullptr);
 
 // Prepares a host from a scenario's set-up keys (everything but run and
 // expect).  Throws std::runtime_error naming the faulty key.
