@@ -21,6 +21,8 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     const char* path = argv[argc - 1];
 
 #if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_BINARY);  // line feeds as on the native side, not CR LF
     HMODULE lib = LoadLibraryA(path);
     if (!lib) {
         std::fprintf(stderr, "win32_probe: cannot load %s (error %lu)\n", path, GetLastError());
