@@ -28,6 +28,9 @@ Host::Host(const std::string& libraryPath) : library(libraryPath), interp(regist
     registerMath(registry, wb);
     registerTimers(registry, wb);
     registerUserFunctions(registry, wb);
+    registerViewCommands(registry, wb);
+    registerMenus(registry, wb, menus);
+    addMenuScenario(*this);
     steps["timer"] = [](Host& h, const json& id) {
         if (!id.is_number_integer()) throw HostFault("timer step: expected a timer id");
         h.fireTimer(id.get<int>());

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "../lang/interp.h"
+#include "../services/menus.h"
 #include "../services/workbench.h"
 #include "library.h"
 
@@ -22,6 +23,7 @@ public:
     Registry registry;
     Workbench wb;
     Interpreter interp;
+    MenuModel menus;  // menu bars, enabling states, keys per window kind
 
     // ScriptSource: table entries by name, parsed once and kept.
     const Script* find(const std::string& name) override;
