@@ -31,6 +31,12 @@ Host::Host(const std::string& libraryPath) : library(libraryPath), interp(regist
     registerViewCommands(registry, wb);
     registerMenus(registry, wb, menus);
     addMenuScenario(*this);
+    registerDocuments(registry, wb, desktop);
+    addDocumentScenario(*this);
+    registerGroups(registry, wb, interp, data);
+    addGroupScenario(*this);
+    registerWorkspace(registry, wb, workspace);
+    addWorkspaceScenario(*this);
     steps["timer"] = [](Host& h, const json& id) {
         if (!id.is_number_integer()) throw HostFault("timer step: expected a timer id");
         h.fireTimer(id.get<int>());

@@ -9,7 +9,10 @@
 #include <unordered_map>
 
 #include "../lang/interp.h"
+#include "../services/documents.h"
+#include "../services/groups.h"
 #include "../services/menus.h"
+#include "../services/workspace.h"
 #include "../services/workbench.h"
 #include "library.h"
 
@@ -24,6 +27,9 @@ public:
     Workbench wb;
     Interpreter interp;
     MenuModel menus;  // menu bars, enabling states, keys per window kind
+    Desktop desktop;  // windows and their schematic and graph tabs
+    DataGroups data;  // data groups and the current group
+    Workspace workspace;  // locks, collections, key definitions, toolbar buttons
 
     // ScriptSource: table entries by name, parsed once and kept.
     const Script* find(const std::string& name) override;

@@ -115,14 +115,20 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
     r.add(CommandDef{"cd", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {
         wb.files.setCwd(wb.translate(c.words[0]));
     }});
-    // Del PATH...: files, with * and ? in the last part of a path.
+    // Del PATH...: files, with * and ? in the last part of a path (the files of
+    // that folder that match, not its subfolders).  A file kept in use by an open
+    // data group is not deleted: an error names it, after the others are gone.
     r.add(CommandDef{"Del", 1, -1, {}, [&wb, key](Interpreter&, const CommandArgs& c) {
+        auto inUse = [&wb](const std::string& k) { return wb.fileInUse && wb.fileInUse(k); };
+        std::string busy;
         for (const auto& w : c.words) {
             std::string p = wb.translate(w);
             auto slash = p.find_last_of("\\/");
             std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
             if (last.find_first_of("*?") == std::string::npos) {
-                if (!wb.files.remove(key(p))) throw ScriptError("Del: cannot delete '" + w + "'");
+                std::string k = key(p);
+                if (wb.files.isFile(k) && inUse(k)) throw ScriptError("Del: '" + w + "' is in use");
+                if (!wb.files.remove(k)) throw ScriptError("Del: cannot delete '" + w + "'");
                 continue;
             }
             std::string dir = slash == std::string::npos ? "." : p.substr(0, slash + 1);
@@ -131,9 +137,12 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
             for (const auto& k : wb.files.list(dk)) {
                 if (!wb.files.isFile(k)) continue;
                 std::string base = k.substr(k.find_last_of('/') == std::string::npos ? 0 : k.find_last_of('/') + 1);
-                if (wildMatch(pat, base)) wb.files.remove(k);
+                if (!wildMatch(pat, base)) continue;
+                if (inUse(k)) busy += (busy.empty() ? "'" : ", '") + wb.files.full(k) + "'";
+                else wb.files.remove(k);
             }
         }
+        if (!busy.empty()) throw ScriptError("Del: " + busy + " in use");
     }});
     r.add(CommandDef{"MakeTree", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {
         wb.files.makeDir(wb.translate(c.words[0]), true);

@@ -62,6 +62,9 @@ public:
     std::function<void(const std::string&)> echoSink;
     // Table entries that are data, read by ReadFile('INTERNAL:name').
     std::function<const char*(const std::string&)> internalText;
+    // Whether the file with that sandbox key is kept in use (by an open data
+    // group), so that it cannot be deleted; set by the data group family.
+    std::function<bool(const std::string&)> fileInUse;
 
     void echo(const std::string& line);
     // Shows a dialog: records it with its answer.

@@ -1,0 +1,948 @@
+// Windows and documents: schematic and graph windows with their tabs, the
+// commands that open, save and close them, and the host's file formats.
+// docs/documents.md describes the model and the formats.
+#include "documents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "../core/host.h"
+#include "../lang/errors.h"
+
+namespace vh {
+
+using json = nlohmann::json;
+
+// ---------------------------------------------------------------- model
+
+const std::string* Props::get(const std::string& name) const {
+    for (const auto& [k, v] : items)
+        if (iequals(k, name)) return &v;
+    return nullptr;
+}
+
+void Props::set(const std::string& name, const std::string& value) {
+    for (auto& [k, v] : items)
+        if (iequals(k, name)) {
+            v = value;
+            return;
+        }
+    items.emplace_back(name, value);
+}
+
+int Schematic::nextHandle() const {
+    int h = 0;
+    for (const auto& i : instances) h = std::max(h, i.handle);
+    return h + 1;
+}
+
+namespace {
+
+std::string baseName(const std::string& path) {
+    auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool parseWhole(const std::string& text, long long& out) {
+    double d = 0;
+    if (!parseNumber(text, d) || std::floor(d) != d || std::fabs(d) > 1e15) return false;
+    out = static_cast<long long>(d);
+    return true;
+}
+
+}  // namespace
+
+std::string Window::title() const {
+    if (isSchematic() && current < schematics.size()) return baseName(schematics[current].name());
+    if (isGraph() && current < graphs.size()) return baseName(graphs[current].name());
+    return name;
+}
+
+Window* Desktop::find(int id) {
+    for (auto& w : windows)
+        if (w.id == id) return &w;
+    return nullptr;
+}
+
+const Window* Desktop::find(int id) const {
+    for (const auto& w : windows)
+        if (w.id == id) return &w;
+    return nullptr;
+}
+
+Window& Desktop::window(const std::string& id, const std::string& type, const char* fn) {
+    long long n = 0;
+    if (!parseWhole(id, n)) throw ScriptError(std::string(fn) + ": '" + id + "' is not a window id");
+    Window* w = find(static_cast<int>(n));
+    if (!w) throw ScriptError(std::string(fn) + ": there is no window " + id);
+    if (!type.empty() && w->type != type)
+        throw ScriptError(std::string(fn) + ": window " + id + " is a " + w->type + " window, not a " + type + " window");
+    return *w;
+}
+
+Window* Desktop::current(const std::string& type) {
+    int id = type == "Schematic" ? currentSchematicWindow : currentGraphWindow;
+    return id ? find(id) : nullptr;
+}
+
+Schematic* Desktop::currentSchematic() {
+    Window* w = current("Schematic");
+    return w && w->current < w->schematics.size() ? &w->schematics[w->current] : nullptr;
+}
+
+Graph* Desktop::currentGraph() {
+    Window* w = current("Graph");
+    return w && w->current < w->graphs.size() ? &w->graphs[w->current] : nullptr;
+}
+
+Graph* Desktop::graphTab(int tabId, Window** holder) {
+    for (auto& w : windows)
+        for (auto& g : w.graphs)
+            if (g.id == tabId) {
+                if (holder) *holder = &w;
+                return &g;
+            }
+    return nullptr;
+}
+
+int Desktop::freePosId() const {
+    std::set<int> used;
+    for (const auto& w : windows) used.insert(w.posId);
+    int p = 0;
+    while (used.count(p)) ++p;
+    return p;
+}
+
+Window& Desktop::open(const std::string& type) {
+    Window w;
+    w.id = nextWindowId_++;
+    w.posId = freePosId();
+    w.type = type;
+    windows.push_back(std::move(w));
+    if (type == "Schematic") currentSchematicWindow = windows.back().id;
+    if (type == "Graph") currentGraphWindow = windows.back().id;
+    return windows.back();
+}
+
+void Desktop::close(int windowId) {
+    windows.erase(std::remove_if(windows.begin(), windows.end(), [windowId](const Window& w) { return w.id == windowId; }),
+                  windows.end());
+    // The most recently opened window of the type becomes current.
+    auto latest = [this](const char* type) {
+        int id = 0;
+        for (const auto& w : windows)
+            if (w.type == type) id = w.id;
+        return id;
+    };
+    if (currentSchematicWindow == windowId) currentSchematicWindow = latest("Schematic");
+    if (currentGraphWindow == windowId) currentGraphWindow = latest("Graph");
+}
+
+void Desktop::closeTab(Window& w, std::size_t tab) {
+    if (w.isSchematic() && tab < w.schematics.size()) w.schematics.erase(w.schematics.begin() + static_cast<long>(tab));
+    if (w.isGraph() && tab < w.graphs.size()) w.graphs.erase(w.graphs.begin() + static_cast<long>(tab));
+    if (w.tabCount() == 0) {
+        close(w.id);
+        return;
+    }
+    if (w.current >= w.tabCount()) w.current = w.tabCount() - 1;
+}
+
+namespace {
+
+bool nameInUse(const Desktop& d, const std::string& name) {
+    for (const auto& w : d.windows) {
+        for (const auto& s : w.schematics)
+            if (s.path.empty() && iequals(s.untitled, name)) return true;
+        for (const auto& g : w.graphs)
+            if (g.path.empty() && iequals(g.untitled, name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Schematic Desktop::newSchematic() {
+    Schematic s;
+    do s.untitled = "Untitled" + std::to_string(nextUntitled_++);
+    while (nameInUse(*this, s.untitled));
+    return s;
+}
+
+Graph Desktop::newGraph() {
+    Graph g;
+    g.id = newTabId();
+    do g.untitled = "Graph" + std::to_string(nextGraph_++);
+    while (nameInUse(*this, g.untitled));
+    return g;
+}
+
+void Desktop::reserve(int windowId, int tabId) {
+    nextWindowId_ = std::max(nextWindowId_, windowId + 1);
+    nextTabId_ = std::max(nextTabId_, tabId + 1);
+}
+
+void Desktop::noteUntitled(const std::string& name) {
+    auto number = [&name](const char* prefix, int& next) {
+        std::string p = prefix;
+        if (name.size() <= p.size() || !iequals(name.substr(0, p.size()), p)) return;
+        long long n = 0;
+        if (parseWhole(name.substr(p.size()), n) && n >= next && n < 1'000'000) next = static_cast<int>(n) + 1;
+    };
+    number("Untitled", nextUntitled_);
+    number("Graph", nextGraph_);
+}
+
+// ---------------------------------------------------------------- formats
+
+std::string escapeField(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string unescapeField(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char n = s[i + 1];
+            if (n == '\\' || n == 't' || n == 'n' || n == 'r') {
+                out.push_back(n == '\\' ? '\\' : n == 't' ? '\t' : n == 'n' ? '\n' : '\r');
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    while (true) {
+        auto t = line.find('\t', p);
+        out.push_back(unescapeField(line.substr(p, t == std::string::npos ? std::string::npos : t - p)));
+        if (t == std::string::npos) break;
+        p = t + 1;
+    }
+    return out;
+}
+
+namespace {
+
+const char* kSchematicHeader = "VELDRANE SCHEMATIC 1";
+const char* kGraphHeader = "VELDRANE GRAPH 1";
+
+std::string record(std::initializer_list<std::string> fields) {
+    std::string out;
+    bool first = true;
+    for (const auto& f : fields) {
+        if (!first) out += '\t';
+        out += first ? f : escapeField(f);
+        first = false;
+    }
+    return out + "\n";
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        auto nl = text.find('\n', p);
+        std::string l = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+        if (nl == std::string::npos) break;
+        p = nl + 1;
+    }
+    return out;
+}
+
+// Reads the records of a host file: checks its header, gives each later
+// non-empty line split into fields, with its line number.
+struct Reader {
+    std::string where;
+    std::vector<std::string> lines;
+    Reader(const std::string& text, const std::string& w, const char* header, const char* kind) : where(w), lines(textLines(text)) {
+        if (lines.empty() || lines[0] != header) throw ScriptError(where + " is not a " + kind + " file");
+    }
+    [[noreturn]] void bad(std::size_t line, const std::string& what) const {
+        throw ScriptError(where + " line " + std::to_string(line + 1) + ": " + what);
+    }
+    void need(std::size_t line, const std::vector<std::string>& f, std::size_t n) const {
+        if (f.size() != n) bad(line, "'" + f[0] + "' takes " + std::to_string(n - 1) + " fields");
+    }
+};
+
+bool flag(const Reader& r, std::size_t line, const std::string& f) {
+    if (f == "0") return false;
+    if (f == "1") return true;
+    r.bad(line, "'" + f + "' is not 0 or 1");
+}
+
+}  // namespace
+
+std::string writeSchematic(const Schematic& s, bool backup) {
+    std::string out = std::string(kSchematicHeader) + "\n";
+    if (backup) out += record({"backup", s.path, s.path.empty() ? s.untitled : "", s.modified ? "1" : "0"});
+    if (!s.title.empty()) out += record({"title", s.title});
+    out += record({"mode", s.mode});
+    for (const auto& [k, v] : s.props.items) out += record({"prop", k, v});
+    for (const auto& i : s.instances) {
+        out += record({"inst", std::to_string(i.handle), i.symbol, i.ref});
+        for (const auto& [k, v] : i.props.items) out += record({"iprop", k, v});
+    }
+    return out;
+}
+
+SchematicFile readSchematic(const std::string& text, const std::string& where) {
+    Reader r(text, where, kSchematicHeader, "schematic");
+    SchematicFile out;
+    Schematic& s = out.doc;
+    std::set<int> handles;
+    for (std::size_t n = 1; n < r.lines.size(); ++n) {
+        if (r.lines[n].empty()) continue;
+        auto f = splitFields(r.lines[n]);
+        const std::string& kind = f[0];
+        if (kind == "backup") {
+            r.need(n, f, 4);
+            out.backup = true;
+            s.path = f[1];
+            s.untitled = f[2];
+            s.modified = flag(r, n, f[3]);
+        } else if (kind == "title") {
+            r.need(n, f, 2);
+            s.title = f[1];
+        } else if (kind == "mode") {
+            r.need(n, f, 2);
+            s.mode = f[1];
+        } else if (kind == "prop") {
+            r.need(n, f, 3);
+            s.props.set(f[1], f[2]);
+        } else if (kind == "inst") {
+            r.need(n, f, 4);
+            long long h = 0;
+            if (!parseWhole(f[1], h) || h < 1 || h > 1'000'000'000) r.bad(n, "'" + f[1] + "' is not an instance handle");
+            if (!handles.insert(static_cast<int>(h)).second) r.bad(n, "handle " + f[1] + " is used twice");
+            Instance i;
+            i.handle = static_cast<int>(h);
+            i.symbol = f[2];
+            i.ref = f[3];
+            s.instances.push_back(std::move(i));
+        } else if (kind == "iprop") {
+            r.need(n, f, 3);
+            if (s.instances.empty()) r.bad(n, "an instance property before any instance");
+            s.instances.back().props.set(f[1], f[2]);
+        } else {
+            r.bad(n, "unknown record '" + kind + "'");
+        }
+    }
+    return out;
+}
+
+std::string writeGraph(const Graph& g) {
+    std::string out = std::string(kGraphHeader) + "\n";
+    if (!g.title.empty()) out += record({"title", g.title});
+    for (const auto& [k, v] : g.props.items) out += record({"prop", k, v});
+    for (const auto& c : g.curves) {
+        out += record({"curve", c.name});
+        for (const auto& [k, v] : c.props.items) out += record({"cprop", k, v});
+    }
+    return out;
+}
+
+namespace {
+
+// A copy written by SaveGraph /id also records the tab's own file, name and state.
+std::string writeGraphCopy(const Graph& g) {
+    std::string text = writeGraph(g);
+    auto nl = text.find('\n');
+    return text.substr(0, nl + 1) + record({"backup", g.path, g.path.empty() ? g.untitled : "", g.modified ? "1" : "0"}) +
+           text.substr(nl + 1);
+}
+
+struct GraphFile {
+    Graph doc;
+    bool backup = false;
+};
+
+GraphFile readGraphFile(const std::string& text, const std::string& where) {
+    Reader r(text, where, kGraphHeader, "graph");
+    GraphFile out;
+    Graph& g = out.doc;
+    for (std::size_t n = 1; n < r.lines.size(); ++n) {
+        if (r.lines[n].empty()) continue;
+        auto f = splitFields(r.lines[n]);
+        const std::string& kind = f[0];
+        if (kind == "backup") {
+            r.need(n, f, 4);
+            out.backup = true;
+            g.path = f[1];
+            g.untitled = f[2];
+            g.modified = flag(r, n, f[3]);
+        } else if (kind == "title") {
+            r.need(n, f, 2);
+            g.title = f[1];
+        } else if (kind == "prop") {
+            r.need(n, f, 3);
+            g.props.set(f[1], f[2]);
+        } else if (kind == "curve") {
+            r.need(n, f, 2);
+            g.curves.push_back(Curve{f[1], {}});
+        } else if (kind == "cprop") {
+            r.need(n, f, 3);
+            if (g.curves.empty()) r.bad(n, "a curve property before any curve");
+            g.curves.back().props.set(f[1], f[2]);
+        } else {
+            r.bad(n, "unknown record '" + kind + "'");
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Graph readGraph(const std::string& text, const std::string& where) { return readGraphFile(text, where).doc; }
+
+// ---------------------------------------------------------------- built-ins
+
+namespace {
+
+// A document path as the sandbox resolves it: the key and the full path.
+struct DocPath {
+    std::string key;
+    std::string full;
+};
+
+DocPath resolve(Workbench& wb, const std::string& written, const char* fn) {
+    if (written.find('\t') != std::string::npos) throw ScriptError(std::string(fn) + ": a file name cannot hold a tab");
+    std::string k = wb.files.key(wb.translate(written));
+    return DocPath{k, k.empty() ? std::string(Vfs::kRoot) : wb.files.full(k)};
+}
+
+// The full path of a file just written or read, as the sandbox spells it.
+std::string fullOf(Workbench& wb, const std::string& key) { return wb.files.full(key); }
+
+const std::string& readDoc(Workbench& wb, const std::string& written, const DocPath& p, const char* fn) {
+    const std::string* text = wb.files.read(p.key);
+    if (!text) throw ScriptError(std::string(fn) + ": cannot open '" + written + "'");
+    return *text;
+}
+
+std::size_t tabIndex(const std::string& text, std::size_t count, const char* fn) {
+    long long t = 0;
+    if (!parseWhole(text, t)) throw ScriptError(std::string(fn) + ": '" + text + "' is not a tab index");
+    if (t < 0 || static_cast<std::size_t>(t) >= count)
+        throw ScriptError(std::string(fn) + ": there is no tab " + text + " (the window has " + std::to_string(count) + ")");
+    return static_cast<std::size_t>(t);
+}
+
+bool samePath(Workbench& wb, const std::string& a, const std::string& key) {
+    if (a.empty()) return false;
+    try {
+        return wb.files.key(a) == key;
+    } catch (const ScriptError&) {
+        return false;
+    }
+}
+
+// OpenSchem /cd: the file's folder becomes the current folder.
+void changeToFolderOf(Workbench& wb, const std::string& key) {
+    auto slash = key.find_last_of('/');
+    wb.files.setCwd(slash == std::string::npos ? std::string(Vfs::kRoot) : wb.files.full(key.substr(0, slash)));
+}
+
+Value textsOrEmpty(std::vector<std::string> v) { return v.empty() ? Value::emptyText() : Value::texts(std::move(v)); }
+
+// Writes a schematic's text; the folder must exist.
+void writeFile(Workbench& wb, const std::string& written, const std::string& text) { wb.files.write(wb.translate(written), text); }
+
+void saveSchematic(Workbench& wb, Schematic& s, const std::string& written, bool backup, bool force, const char* fn) {
+    DocPath p = resolve(wb, written, fn);
+    bool own = samePath(wb, s.path, p.key);
+    if (!backup && own && s.readOnly) throw ScriptError(std::string(fn) + ": " + s.name() + " is read-only");
+    if (!force && !own && wb.files.isFile(p.key))
+        throw ScriptError(std::string(fn) + ": '" + written + "' exists (/force replaces it)");
+    writeFile(wb, written, writeSchematic(s, backup));
+    if (backup) return;
+    s.path = fullOf(wb, p.key);
+    s.untitled.clear();
+    s.modified = false;
+    s.readOnly = false;
+}
+
+// Asks whether to save a modified document before it closes: Yes saves it to
+// its file, No drops the changes; false on Cancel.
+template <class Doc, class Save>
+bool confirmClose(Workbench& wb, Doc& doc, const char* fn, Save save) {
+    if (!doc.modified) return true;
+    json a = wb.ask("MessageBox", json::array({"Save changes to " + doc.name() + "?", "Close", "YesNoCancel", "Question"}));
+    std::string b = a.is_string() ? a.get<std::string>() : "";
+    if (iequals(b, "cancel")) return false;
+    if (iequals(b, "no")) return true;
+    if (!iequals(b, "yes")) throw HostFault("MessageBox: answer " + a.dump() + " is not one of its buttons (YesNoCancel)");
+    if (doc.path.empty()) throw ScriptError(std::string(fn) + ": " + doc.name() + " has no file to save to");
+    save(doc);
+    return true;
+}
+
+bool confirmSchematic(Workbench& wb, Schematic& s, const char* fn) {
+    return confirmClose(wb, s, fn, [&wb, fn](Schematic& x) { saveSchematic(wb, x, x.path, false, true, fn); });
+}
+
+bool confirmGraph(Workbench& wb, Graph& g, const char* fn) {
+    return confirmClose(wb, g, fn, [&wb](Graph& x) {
+        writeFile(wb, x.path, writeGraph(x));
+        x.modified = false;
+    });
+}
+
+}  // namespace
+
+void registerDocuments(Registry& r, Workbench& wb, Desktop& d) {
+    // NewSchem [/newwindow]: a new untitled schematic, in view; in a new window
+    // with /newwindow or when no schematic window is open.
+    r.add(CommandDef{"NewSchem", 0, 0, {{"newwindow"}}, [&d](Interpreter&, const CommandArgs& c) {
+        Window* w = c.has("newwindow") ? nullptr : d.current("Schematic");
+        if (!w) w = &d.open("Schematic");
+        w->schematics.push_back(d.newSchematic());
+        w->current = w->schematics.size() - 1;
+        d.currentSchematicWindow = w->id;
+    }});
+
+    // OpenSchem [/backup] [/readonly] [/cd] PATH.
+    r.add(CommandDef{"OpenSchem", 1, 1, {{"backup"}, {"readonly"}, {"cd"}}, [&wb, &d](Interpreter&, const CommandArgs& c) {
+        const std::string& written = c.words[0];
+        DocPath p = resolve(wb, written, "OpenSchem");
+        SchematicFile file = readSchematic(readDoc(wb, written, p, "OpenSchem"), "OpenSchem: '" + written + "'");
+        Schematic s = std::move(file.doc);
+        bool fromBackup = c.has("backup") && file.backup;
+        if (!fromBackup) {
+            // Already open: that tab comes into view.
+            for (auto& w : d.windows)
+                for (std::size_t i = 0; i < w.schematics.size(); ++i)
+                    if (samePath(wb, w.schematics[i].path, p.key)) {
+                        w.current = i;
+                        d.currentSchematicWindow = w.id;
+                        if (c.has("cd")) changeToFolderOf(wb, p.key);
+                        return;
+                    }
+            s.path = fullOf(wb, p.key);
+            s.untitled.clear();
+            s.modified = false;
+        } else if (s.path.empty()) {
+            // A copy of an untitled schematic stays untitled, under its name when free.
+            bool taken = s.untitled.empty();
+            for (const auto& w : d.windows)
+                for (const auto& o : w.schematics)
+                    if (o.path.empty() && iequals(o.untitled, s.untitled)) taken = true;
+            if (taken) s.untitled = d.newSchematic().untitled;
+            else d.noteUntitled(s.untitled);
+        }
+        s.readOnly = c.has("readonly");
+        Window* w = d.current("Schematic");
+        if (!w) w = &d.open("Schematic");
+        if (w->schematics.size() == 1 && w->schematics[0].blank()) {
+            w->schematics[0] = std::move(s);
+            w->current = 0;
+        } else {
+            w->schematics.push_back(std::move(s));
+            w->current = w->schematics.size() - 1;
+        }
+        d.currentSchematicWindow = w->id;
+        if (c.has("cd")) changeToFolderOf(wb, p.key);
+    }});
+
+    // SaveAs [/ui WINDOW] [/tab I] [/force] [/backup] PATH.
+    r.add(CommandDef{"SaveAs", 1, 1, {{"ui", true}, {"tab", true}, {"force"}, {"backup"}},
+                     [&wb, &d](Interpreter&, const CommandArgs& c) {
+        Window* w = c.has("ui") ? &d.window(c.arg("ui"), "Schematic", "SaveAs") : d.current("Schematic");
+        if (!w) throw ScriptError("SaveAs: no schematic is open");
+        std::size_t tab = c.has("tab") ? tabIndex(c.arg("tab"), w->schematics.size(), "SaveAs") : w->current;
+        saveSchematic(wb, w->schematics[tab], c.words[0], c.has("backup"), c.has("force"), "SaveAs");
+    }});
+
+    // Close [WINDOW]: closes a window (the current schematic window when none is
+    // named) with all its tabs, asking first whether to save each modified one.
+    r.add(CommandDef{"Close", 0, 1, {}, [&wb, &d](Interpreter&, const CommandArgs& c) {
+        Window* w = c.words.empty() ? d.current("Schematic") : &d.window(c.words[0], "", "Close");
+        if (!w) throw ScriptError("Close: no schematic window is open");
+        for (auto& s : w->schematics)
+            if (!confirmSchematic(wb, s, "Close")) return;
+        for (auto& g : w->graphs)
+            if (!confirmGraph(wb, g, "Close")) return;
+        d.close(w->id);
+    }});
+    // CloseSheet: closes the schematic in view; its window closes with its last tab.
+    r.add(CommandDef{"CloseSheet", 0, 0, {}, [&wb, &d](Interpreter&, const CommandArgs&) {
+        Window* w = d.current("Schematic");
+        if (!w) throw ScriptError("CloseSheet: no schematic is open");
+        if (confirmSchematic(wb, w->schematics[w->current], "CloseSheet")) d.closeTab(*w, w->current);
+    }});
+    // CloseGraphSheet: closes the graph in view; its window closes with its last tab.
+    r.add(CommandDef{"CloseGraphSheet", 0, 0, {}, [&wb, &d](Interpreter&, const CommandArgs&) {
+        Window* w = d.current("Graph");
+        if (!w) throw ScriptError("CloseGraphSheet: no graph is open");
+        if (confirmGraph(wb, w->graphs[w->current], "CloseGraphSheet")) d.closeTab(*w, w->current);
+    }});
+
+    // GetOpenSchematics([WINDOW]): the open schematics, window by window and tab
+    // by tab, each its path or the name of an untitled one.
+    r.add(FunctionDef{"GetOpenSchematics", 0, 1, [&d](Interpreter&, const std::vector<Value>& a) {
+        std::vector<std::string> out;
+        if (!a.empty()) {
+            for (const auto& s : d.window(argText(a, 0, "GetOpenSchematics"), "Schematic", "GetOpenSchematics").schematics)
+                out.push_back(s.name());
+        } else {
+            for (const auto& w : d.windows)
+                for (const auto& s : w.schematics) out.push_back(s.name());
+        }
+        return textsOrEmpty(std::move(out));
+    }});
+
+    // OpenGraph [/newwindow] PATH: a new tab of the current graph window, or of a
+    // new window.  A copy written by SaveGraph /id gives back the tab it copied.
+    r.add(CommandDef{"OpenGraph", 1, 1, {{"newwindow"}}, [&wb, &d](Interpreter&, const CommandArgs& c) {
+        const std::string& written = c.words[0];
+        DocPath p = resolve(wb, written, "OpenGraph");
+        GraphFile file = readGraphFile(readDoc(wb, written, p, "OpenGraph"), "OpenGraph: '" + written + "'");
+        Graph g = std::move(file.doc);
+        if (!file.backup) {
+            g.path = fullOf(wb, p.key);
+            g.untitled.clear();
+            g.modified = false;
+        } else if (g.path.empty()) {
+            bool taken = g.untitled.empty();
+            for (const auto& w : d.windows)
+                for (const auto& o : w.graphs)
+                    if (o.path.empty() && iequals(o.untitled, g.untitled)) taken = true;
+            if (taken) g.untitled = d.newGraph().untitled;
+            else d.noteUntitled(g.untitled);
+        }
+        g.id = d.newTabId();
+        Window* w = c.has("newwindow") ? nullptr : d.current("Graph");
+        if (!w) w = &d.open("Graph");
+        w->graphs.push_back(std::move(g));
+        w->current = w->graphs.size() - 1;
+        d.currentGraphWindow = w->id;
+    }});
+
+    // SaveGraph [/id TAB] PATH: the current graph, which takes that file; with
+    // /id a copy of that tab, whose own file and state stay as they are.
+    r.add(CommandDef{"SaveGraph", 1, 1, {{"id", true}}, [&wb, &d](Interpreter&, const CommandArgs& c) {
+        const std::string& written = c.words[0];
+        DocPath p = resolve(wb, written, "SaveGraph");
+        if (c.has("id")) {
+            long long id = 0;
+            Graph* g = parseWhole(c.arg("id"), id) ? d.graphTab(static_cast<int>(id)) : nullptr;
+            if (!g) throw ScriptError("SaveGraph: there is no graph tab '" + c.arg("id") + "'");
+            writeFile(wb, written, writeGraphCopy(*g));
+            return;
+        }
+        Graph* g = d.currentGraph();
+        if (!g) throw ScriptError("SaveGraph: no graph is open");
+        writeFile(wb, written, writeGraph(*g));
+        g->path = fullOf(wb, p.key);
+        g->untitled.clear();
+        g->modified = false;
+    }});
+
+    // GetGraphTabs([WINDOW]): the ids of the open graph tabs, or of that window's in tab order.
+    r.add(FunctionDef{"GetGraphTabs", 0, 1, [&d](Interpreter&, const std::vector<Value>& a) {
+        std::vector<std::string> out;
+        if (!a.empty()) {
+            for (const auto& g : d.window(argText(a, 0, "GetGraphTabs"), "Graph", "GetGraphTabs").graphs)
+                out.push_back(std::to_string(g.id));
+        } else {
+            for (const auto& w : d.windows)
+                for (const auto& g : w.graphs) out.push_back(std::to_string(g.id));
+        }
+        return textsOrEmpty(std::move(out));
+    }});
+
+    // GetWindowNames(['full']): the window titles; with 'full' one row a window,
+    // TYPE<tab>ID<tab>TITLE<tab>POSITION ID.
+    r.add(FunctionDef{"GetWindowNames", 0, 1, [&d](Interpreter&, const std::vector<Value>& a) {
+        bool full = false;
+        if (!a.empty()) {
+            std::string opt = argText(a, 0, "GetWindowNames");
+            if (!iequals(opt, "full")) throw ScriptError("GetWindowNames: unknown option '" + opt + "' (the option is 'full')");
+            full = true;
+        }
+        std::vector<std::string> out;
+        for (const auto& w : d.windows)
+            out.push_back(full ? w.type + '\t' + std::to_string(w.id) + '\t' + w.title() + '\t' + std::to_string(w.posId)
+                               : w.title());
+        return textsOrEmpty(std::move(out));
+    }});
+
+    // GetFileExtensions(KIND): the extensions of a kind of file, without the dot.
+    r.add(FunctionDef{"GetFileExtensions", 1, 1, [](Interpreter&, const std::vector<Value>& a) {
+        static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
+            {"Schematic", {"zqsch"}}, {"Graph", {"zqplt"}}, {"Data", {"zqdat"}}};
+        std::string kind = argText(a, 0, "GetFileExtensions");
+        for (const auto& [k, ext] : table)
+            if (iequals(k, kind)) return Value::texts(ext);
+        throw ScriptError("GetFileExtensions: unknown kind of file '" + kind + "'");
+    }});
+
+    // PropValues2(PROP, WHICH, [FILTER]): PROP of the current schematic's
+    // instances: all of them when WHICH is -1, else the selected ones; the
+    // filter 'UNRESOLVED' keeps those whose symbol could not be found.
+    // HANDLE and REF are the instance's handle and reference.
+    r.add(FunctionDef{"PropValues2", 2, 3, [&d](Interpreter&, const std::vector<Value>& a) {
+        std::string prop = argText(a, 0, "PropValues2");
+        bool all = argNumber(a, 1, "PropValues2") == -1;
+        bool unresolved = false;
+        if (a.size() > 2 && !a[2].empty()) {
+            std::string filter = a[2].textAt(0);
+            if (iequals(filter, "UNRESOLVED")) unresolved = true;
+            else if (!filter.empty()) throw HostFault("PropValues2: the filter '" + filter + "' is not modelled");
+        }
+        std::vector<std::string> out;
+        const Schematic* s = d.currentSchematic();
+        if (s)
+            for (const auto& i : s->instances) {
+                if (!all && !i.selected) continue;
+                if (unresolved && !i.unresolved) continue;
+                if (iequals(prop, "HANDLE")) out.push_back(std::to_string(i.handle));
+                else if (iequals(prop, "REF")) out.push_back(i.ref);
+                else if (const std::string* v = i.props.get(prop)) out.push_back(*v);
+            }
+        return textsOrEmpty(std::move(out));
+    }});
+}
+
+// ---------------------------------------------------------------- scenarios
+
+namespace {
+
+void onlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
+    if (!j.is_object()) throw std::runtime_error(where + ": expected an object");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* k : keys) known = known || it.key() == k;
+        if (!known) throw std::runtime_error(where + ": unknown key \"" + it.key() + "\"");
+    }
+}
+
+std::string text(const json& j, const char* key, const std::string& where, const std::string& dflt = "") {
+    if (!j.contains(key)) return dflt;
+    if (!j[key].is_string()) throw std::runtime_error(where + "." + key + ": expected a text");
+    std::string s = j[key].get<std::string>();
+    if (s.find('\t') != std::string::npos) throw std::runtime_error(where + "." + key + ": a tab is not allowed");
+    return s;
+}
+
+bool boolean(const json& j, const char* key, const std::string& where) {
+    if (!j.contains(key)) return false;
+    if (!j[key].is_boolean()) throw std::runtime_error(where + "." + key + ": expected true or false");
+    return j[key].get<bool>();
+}
+
+int integer(const json& j, const char* key, const std::string& where, int dflt) {
+    if (!j.contains(key)) return dflt;
+    if (!j[key].is_number_integer()) throw std::runtime_error(where + "." + key + ": expected a whole number");
+    long long v = j[key].get<long long>();
+    if (v < 0 || v > 1'000'000) throw std::runtime_error(where + "." + key + ": out of range");
+    return static_cast<int>(v);
+}
+
+Props props(const json& j, const std::string& where) {
+    Props p;
+    if (!j.contains("properties")) return p;
+    const json& o = j["properties"];
+    if (!o.is_object()) throw std::runtime_error(where + ".properties: expected an object of texts");
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!it.value().is_string()) throw std::runtime_error(where + ".properties." + it.key() + ": expected a text");
+        p.set(it.key(), it.value().get<std::string>());
+    }
+    return p;
+}
+
+json propsJson(const Props& p) {
+    json o = json::object();
+    for (const auto& [k, v] : p.items) o[k] = v;
+    return o;
+}
+
+std::string docPath(Host& h, const json& j, const std::string& where) {
+    std::string p = text(j, "path", where);
+    if (p.empty()) return p;
+    try {
+        return h.wb.files.full(h.wb.files.key(h.wb.translate(p)));
+    } catch (const ScriptError& e) {
+        throw std::runtime_error(where + ".path: " + e.what());
+    }
+}
+
+Schematic loadSchematic(Host& h, const json& j, const std::string& where) {
+    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances"});
+    Schematic s;
+    s.path = docPath(h, j, where);
+    s.untitled = text(j, "untitled", where);
+    if (s.path.empty() && s.untitled.empty()) s.untitled = h.desktop.newSchematic().untitled;
+    if (!s.path.empty()) s.untitled.clear();
+    h.desktop.noteUntitled(s.untitled);
+    s.title = text(j, "title", where);
+    s.mode = text(j, "mode", where, "Veldrane");
+    s.modified = boolean(j, "modified", where);
+    s.readOnly = boolean(j, "readOnly", where);
+    s.props = props(j, where);
+    if (j.contains("instances")) {
+        if (!j["instances"].is_array()) throw std::runtime_error(where + ".instances: expected a list");
+        std::set<int> handles;
+        for (std::size_t k = 0; k < j["instances"].size(); ++k) {
+            const json& ij = j["instances"][k];
+            std::string iw = where + ".instances[" + std::to_string(k) + "]";
+            onlyKeys(ij, iw, {"handle", "symbol", "ref", "properties", "selected", "unresolved"});
+            Instance i;
+            i.handle = integer(ij, "handle", iw, s.nextHandle());
+            if (i.handle < 1 || !handles.insert(i.handle).second) throw std::runtime_error(iw + ".handle: not a new positive handle");
+            i.symbol = text(ij, "symbol", iw);
+            i.ref = text(ij, "ref", iw);
+            i.props = props(ij, iw);
+            i.selected = boolean(ij, "selected", iw);
+            i.unresolved = boolean(ij, "unresolved", iw);
+            s.instances.push_back(std::move(i));
+        }
+    }
+    return s;
+}
+
+Graph loadGraph(Host& h, const json& j, const std::string& where, std::set<int>& tabIds) {
+    onlyKeys(j, where, {"id", "path", "untitled", "title", "modified", "properties", "curves"});
+    Graph g = h.desktop.newGraph();
+    if (j.contains("id")) {
+        g.id = integer(j, "id", where, 0);
+        h.desktop.reserve(0, g.id);
+    }
+    if (g.id < 1 || !tabIds.insert(g.id).second) throw std::runtime_error(where + ".id: not a new positive id");
+    g.path = docPath(h, j, where);
+    std::string untitled = text(j, "untitled", where);
+    if (!untitled.empty()) g.untitled = untitled;
+    if (!g.path.empty()) g.untitled.clear();
+    h.desktop.noteUntitled(g.untitled);
+    g.title = text(j, "title", where);
+    g.modified = boolean(j, "modified", where);
+    g.props = props(j, where);
+    if (j.contains("curves")) {
+        if (!j["curves"].is_array()) throw std::runtime_error(where + ".curves: expected a list");
+        for (std::size_t k = 0; k < j["curves"].size(); ++k) {
+            const json& cj = j["curves"][k];
+            std::string cw = where + ".curves[" + std::to_string(k) + "]";
+            onlyKeys(cj, cw, {"name", "properties"});
+            g.curves.push_back(Curve{text(cj, "name", cw), props(cj, cw)});
+        }
+    }
+    return g;
+}
+
+void loadWindows(Host& h, const json& list) {
+    if (!list.is_array()) throw std::runtime_error("windows: expected a list of windows");
+    Desktop& d = h.desktop;
+    // Ids given by the scenario first, so that the ids the host gives never clash with them.
+    std::set<int> ids, tabIds;
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const json& j = list[n];
+        std::string where = "windows[" + std::to_string(n) + "]";
+        if (!j.is_object()) throw std::runtime_error(where + ": expected an object");
+        if (j.contains("id")) {
+            int id = integer(j, "id", where, 0);
+            if (id < 1 || !ids.insert(id).second) throw std::runtime_error(where + ".id: not a new positive id");
+            d.reserve(id, 0);
+        }
+        if (j.contains("tabs") && j["tabs"].is_array())
+            for (std::size_t k = 0; k < j["tabs"].size(); ++k) {
+                const json& t = j["tabs"][k];
+                if (t.is_object() && t.contains("id")) d.reserve(0, integer(t, "id", where + ".tabs[" + std::to_string(k) + "]", 0));
+            }
+    }
+    int currentSchem = 0, currentGraph = 0;
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const json& j = list[n];
+        std::string where = "windows[" + std::to_string(n) + "]";
+        onlyKeys(j, where, {"type", "id", "posId", "name", "current", "tab", "tabs"});
+        std::string type = text(j, "type", where);
+        if (type.empty()) throw std::runtime_error(where + ".type: a window type is needed (Schematic, Graph...)");
+        if (iequals(type, "Schematic")) type = "Schematic";
+        if (iequals(type, "Graph")) type = "Graph";
+        Window& w = d.open(type);
+        if (j.contains("id")) w.id = integer(j, "id", where, 0);
+        w.posId = integer(j, "posId", where, w.posId);
+        w.name = text(j, "name", where);
+        if (j.contains("tabs")) {
+            if (!j["tabs"].is_array()) throw std::runtime_error(where + ".tabs: expected a list");
+            if (!w.isSchematic() && !w.isGraph()) throw std::runtime_error(where + ": a " + type + " window holds no tabs");
+            for (std::size_t k = 0; k < j["tabs"].size(); ++k) {
+                std::string tw = where + ".tabs[" + std::to_string(k) + "]";
+                if (w.isSchematic()) w.schematics.push_back(loadSchematic(h, j["tabs"][k], tw));
+                else w.graphs.push_back(loadGraph(h, j["tabs"][k], tw, tabIds));
+            }
+        }
+        if ((w.isSchematic() || w.isGraph()) && w.tabCount() == 0)
+            throw std::runtime_error(where + ": a " + type + " window holds at least one tab");
+        int tab = integer(j, "tab", where, static_cast<int>(w.tabCount()) - 1);
+        if (w.tabCount() && static_cast<std::size_t>(tab) >= w.tabCount()) throw std::runtime_error(where + ".tab: there is no such tab");
+        w.current = w.tabCount() ? static_cast<std::size_t>(tab) : 0;
+        if (boolean(j, "current", where)) (w.isGraph() ? currentGraph : currentSchem) = w.id;
+    }
+    // The window marked current, else the last of its type.
+    for (const auto& w : d.windows) {
+        if (w.isSchematic() && !currentSchem) d.currentSchematicWindow = w.id;
+        if (w.isGraph() && !currentGraph) d.currentGraphWindow = w.id;
+    }
+    if (currentSchem) d.currentSchematicWindow = currentSchem;
+    if (currentGraph) d.currentGraphWindow = currentGraph;
+}
+
+json windowsJson(const Desktop& d) {
+    json out = json::array();
+    for (const auto& w : d.windows) {
+        json wj{{"type", w.type}, {"id", w.id}, {"posId", w.posId}, {"title", w.title()}};
+        if (w.isSchematic() || w.isGraph()) {
+            wj["current"] = w.id == (w.isSchematic() ? d.currentSchematicWindow : d.currentGraphWindow);
+            wj["tab"] = w.current;
+        }
+        json tabs = json::array();
+        for (const auto& s : w.schematics) {
+            json inst = json::array();
+            for (const auto& i : s.instances)
+                inst.push_back(json{{"handle", i.handle}, {"symbol", i.symbol}, {"ref", i.ref}, {"properties", propsJson(i.props)},
+                                    {"selected", i.selected}, {"unresolved", i.unresolved}});
+            tabs.push_back(json{{"name", s.name()}, {"path", s.path}, {"title", s.title}, {"mode", s.mode},
+                                {"modified", s.modified}, {"readOnly", s.readOnly}, {"properties", propsJson(s.props)},
+                                {"instances", inst}});
+        }
+        for (const auto& g : w.graphs) {
+            json curves = json::array();
+            for (const auto& c : g.curves) curves.push_back(json{{"name", c.name}, {"properties", propsJson(c.props)}});
+            tabs.push_back(json{{"id", g.id}, {"name", g.name()}, {"path", g.path}, {"title", g.title},
+                                {"modified", g.modified}, {"properties", propsJson(g.props)}, {"curves", curves}});
+        }
+        if (w.isSchematic() || w.isGraph()) wj["tabs"] = tabs;
+        else wj["name"] = w.name;
+        out.push_back(wj);
+    }
+    return out;
+}
+
+}  // namespace
+
+void addDocumentScenario(Host& host) {
+    host.sections["windows"] = Host::Section{[](Host& h, const json& j) { loadWindows(h, j); },
+                                             [](const Host& h) { return windowsJson(h.desktop); }};
+}
+
+}  // namespace vh

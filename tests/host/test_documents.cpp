@@ -1,0 +1,258 @@
+// Windows and documents: the host's schematic, graph and data file formats
+// read back what they wrote, and the commands that save and reopen documents
+// (SaveAs /backup then OpenSchem /backup, SaveGraph /id then OpenGraph) give
+// the same documents back.
+#include <gtest/gtest.h>
+
+#include "lang/errors.h"
+#include "lang/interp.h"
+#include "services/documents.h"
+#include "services/groups.h"
+
+using namespace vh;
+
+namespace {
+
+// Texts that the formats must carry untouched: separators of the host's
+// tables and of its own lines, quotes, backslashes.
+const std::string kAwkward = "a\tb;c \\t\\\\ \"q\" 'x'\nnext\r|end";
+
+Schematic sample() {
+    Schematic s;
+    s.path = "C:\\Sandbox\\work\\amp.zqsch";
+    s.title = "Amp; " + kAwkward;
+    s.mode = "DRAVONI";
+    s.props.set("Designer", kAwkward);
+    s.props.set("rootpath", "");
+    Instance r1;
+    r1.handle = 3;
+    r1.symbol = "res";
+    r1.ref = "R1";
+    r1.props.set("value", "10k");
+    r1.props.set("note", kAwkward);
+    Instance q1;
+    q1.handle = 7;
+    q1.symbol = "npn";
+    q1.ref = "Q 1";
+    s.instances = {r1, q1};
+    return s;
+}
+
+void expectSameContent(const Schematic& a, const Schematic& b) {
+    EXPECT_EQ(a.title, b.title);
+    EXPECT_EQ(a.mode, b.mode);
+    EXPECT_EQ(a.props.items, b.props.items);
+    ASSERT_EQ(a.instances.size(), b.instances.size());
+    for (std::size_t i = 0; i < a.instances.size(); ++i) {
+        EXPECT_EQ(a.instances[i].handle, b.instances[i].handle);
+        EXPECT_EQ(a.instances[i].symbol, b.instances[i].symbol);
+        EXPECT_EQ(a.instances[i].ref, b.instances[i].ref);
+        EXPECT_EQ(a.instances[i].props.items, b.instances[i].props.items);
+    }
+}
+
+TEST(DocumentFormat, SchematicReadsBackWhatItWrote) {
+    Schematic s = sample();
+    SchematicFile plain = readSchematic(writeSchematic(s, false), "f");
+    EXPECT_FALSE(plain.backup);
+    EXPECT_EQ(plain.doc.path, "");
+    expectSameContent(s, plain.doc);
+
+    // A backup copy also carries the document's own path, name and state.
+    s.modified = true;
+    SchematicFile copy = readSchematic(writeSchematic(s, true), "f");
+    EXPECT_TRUE(copy.backup);
+    EXPECT_EQ(copy.doc.path, s.path);
+    EXPECT_TRUE(copy.doc.modified);
+    expectSameContent(s, copy.doc);
+
+    Schematic untitled;
+    untitled.untitled = "Untitled4";
+    SchematicFile u = readSchematic(writeSchematic(untitled, true), "f");
+    EXPECT_EQ(u.doc.path, "");
+    EXPECT_EQ(u.doc.untitled, "Untitled4");
+}
+
+TEST(DocumentFormat, GraphReadsBackWhatItWrote) {
+    Graph g;
+    g.title = kAwkward;
+    g.props.set("GroupTitle", "C:\\Sandbox\\amp.zqsch");
+    g.curves = {Curve{"v(out)", {}}, Curve{kAwkward, {}}};
+    g.curves[0].props.set("colour", "red;dashed");
+    Graph back = readGraph(writeGraph(g), "f");
+    EXPECT_EQ(back.title, g.title);
+    EXPECT_EQ(back.props.items, g.props.items);
+    ASSERT_EQ(back.curves.size(), 2u);
+    EXPECT_EQ(back.curves[0].name, "v(out)");
+    EXPECT_EQ(back.curves[0].props.items, g.curves[0].props.items);
+    EXPECT_EQ(back.curves[1].name, kAwkward);
+}
+
+TEST(DocumentFormat, DataFileReadsBackWhatItWrote) {
+    DataGroup g;
+    g.name = "tran1";
+    g.title = kAwkward;
+    g.set("time", Value::numbers({0, 1e-9, 0.1, 1.0 / 3}));
+    Value v = Value::numbers({1.5, -2, 3e300, 4});
+    v.units = "V";
+    v.divisions = {0, 2};
+    g.set("v(out)", v);
+    g.set("gain", Value::complexes({1, 0.5}, {-1, 2}));
+    g.set("DCopGroup", Value::texts({"op1", kAwkward}));
+    g.xNames = {{"v(out)", "time"}};
+    DataGroup back = readDataFile(writeDataFile(g), "f");
+    EXPECT_EQ(back.name, "tran1");
+    EXPECT_EQ(back.title, kAwkward);
+    ASSERT_EQ(back.vectors.size(), 4u);
+    const Value* out = back.vector("V(OUT)");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->reals(), v.reals());  // exact, not printed to 10 digits
+    EXPECT_EQ(out->units, "V");
+    EXPECT_EQ(out->divisions, v.divisions);
+    ASSERT_TRUE(out->x);
+    EXPECT_EQ(out->x->reals(), g.vector("time")->reals());
+    EXPECT_EQ(back.vector("gain")->imags(), (std::vector<double>{-1, 2}));
+    EXPECT_EQ(back.vector("DCopGroup")->strs(), (std::vector<std::string>{"op1", kAwkward}));
+}
+
+TEST(DocumentFormat, DamagedFilesAreRefusedWithTheirLine) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"", "f is not a schematic file"},
+        {"VELDRANE GRAPH 1\n", "f is not a schematic file"},
+        {"VELDRANE SCHEMATIC 1\ncolour\tred\n", "f line 2: unknown record 'colour'"},
+        {"VELDRANE SCHEMATIC 1\niprop\tvalue\t1k\n", "f line 2: an instance property before any instance"},
+        {"VELDRANE SCHEMATIC 1\ninst\t1\tres\tR1\ninst\t1\tcap\tC1\n", "f line 3: handle 1 is used twice"},
+        {"VELDRANE SCHEMATIC 1\ntitle\n", "f line 2: 'title' takes 1 fields"},
+        {"VELDRANE SCHEMATIC 1\nbackup\tx\t\tyes\n", "f line 2: 'yes' is not 0 or 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readSchematic(c.text, "f");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    EXPECT_THROW(readDataFile("VELDRANE DATA 1\nreal\tv\t\t1\tx\n", "f"), ScriptError);
+    EXPECT_THROW(readDataFile("VELDRANE DATA 1\nreal\tv\t\t1\n", "f"), ScriptError);  // names no group
+}
+
+struct NoScripts : ScriptSource {
+    const Script* find(const std::string&) override { return nullptr; }
+};
+
+struct Errors : Observer {
+    std::vector<std::string> messages;
+    void onError(const std::string&, int, const std::string& m) override { messages.push_back(m); }
+};
+
+// A workbench with files and the document family.
+class Documents : public ::testing::Test {
+protected:
+    Registry reg;
+    Workbench wb;
+    NoScripts scripts;
+    Errors errors;
+    Interpreter in{reg, scripts};
+    Desktop d;
+
+    Documents() {
+        in.setObserver(&errors);
+        registerFiles(reg, wb, in);
+        registerDocuments(reg, wb, d);
+        wb.files.makeDir(std::string(Vfs::kRoot) + "\\save", true);
+    }
+    void run(const std::string& line) {
+        std::size_t before = errors.messages.size();
+        in.runLine(line);
+        ASSERT_EQ(errors.messages.size(), before) << line << ": " << errors.messages.back();
+    }
+    std::string failure(const std::string& line) {
+        std::size_t before = errors.messages.size();
+        in.runLine(line);
+        return errors.messages.size() == before ? "" : errors.messages.back();
+    }
+    Window& addSchematicWindow(std::vector<Schematic> tabs) {
+        Window& w = d.open("Schematic");
+        w.schematics = std::move(tabs);
+        w.current = 0;
+        return w;
+    }
+};
+
+TEST_F(Documents, BackupCopiesReopenAsTheSameDocuments) {
+    Schematic titled = sample();
+    titled.modified = true;
+    Schematic untitled = d.newSchematic();
+    untitled.title = "scratch";
+    Window& w = addSchematicWindow({titled, untitled});
+    int id = w.id;
+    run("SaveAs /ui " + std::to_string(id) + " /tab 0 /force /backup save/tab0_0.zqsch");
+    run("SaveAs /ui " + std::to_string(id) + " /tab 1 /force /backup save/tab1_0.zqsch");
+    // The documents keep their own path and state.
+    EXPECT_EQ(d.find(id)->schematics[0].path, titled.path);
+    EXPECT_TRUE(d.find(id)->schematics[0].modified);
+    EXPECT_EQ(d.find(id)->schematics[1].name(), untitled.untitled);
+
+    d.close(id);
+    run("NewSchem /newwindow");
+    run("OpenSchem /backup save/tab0_0.zqsch");
+    run("OpenSchem /backup save/tab1_0.zqsch");
+    ASSERT_EQ(d.windows.size(), 1u);
+    const Window& back = d.windows[0];
+    ASSERT_EQ(back.schematics.size(), 2u);  // the new empty schematic was replaced
+    EXPECT_EQ(back.schematics[0].path, titled.path);
+    EXPECT_TRUE(back.schematics[0].modified);
+    expectSameContent(titled, back.schematics[0]);
+    EXPECT_EQ(back.schematics[1].path, "");
+    EXPECT_EQ(back.schematics[1].untitled, untitled.untitled);
+    EXPECT_EQ(back.schematics[1].title, "scratch");
+    EXPECT_EQ(back.current, 1u);
+}
+
+TEST_F(Documents, SavingTakesTheFileAndOpeningAPlainFileGivesItsPath) {
+    addSchematicWindow({d.newSchematic()});
+    d.windows[0].schematics[0].modified = true;
+    run("SaveAs save/a.zqsch");
+    const Schematic& s = d.windows[0].schematics[0];
+    EXPECT_EQ(s.path, "C:\\Sandbox\\save\\a.zqsch");
+    EXPECT_FALSE(s.modified);
+    EXPECT_EQ(failure("SaveAs save/a.zqsch"), "");  // its own file
+    run("NewSchem");
+    EXPECT_EQ(failure("SaveAs save/a.zqsch"), "SaveAs: 'save/a.zqsch' exists (/force replaces it)");
+    EXPECT_EQ(failure("SaveAs /ui 1 /tab 2 /force x.zqsch"), "SaveAs: there is no tab 2 (the window has 2)");
+    EXPECT_EQ(failure("SaveAs /ui 9 x.zqsch"), "SaveAs: there is no window 9");
+    EXPECT_EQ(failure("SaveAs /force nofolder/x.zqsch"), "cannot write 'nofolder/x.zqsch': its folder does not exist");
+    // Opening a plain copy: the document is that file.
+    run("OpenSchem /backup save/a.zqsch");
+    EXPECT_EQ(d.windows[0].schematics[0].path, "C:\\Sandbox\\save\\a.zqsch");
+    EXPECT_EQ(d.windows[0].current, 0u);  // already open: brought into view, not opened twice
+    ASSERT_EQ(d.windows[0].schematics.size(), 2u);
+}
+
+TEST_F(Documents, GraphCopiesKeepTheTabAndReopenAsIt) {
+    Window& w = d.open("Graph");
+    Graph g = d.newGraph();
+    g.path = "C:\\Sandbox\\plots\\p.zqplt";
+    g.curves = {Curve{"v(out)", {}}};
+    w.graphs = {g};
+    std::string tab = std::to_string(g.id);
+    run("SaveGraph /id " + tab + " save/tab0_0.zqplt");
+    EXPECT_EQ(d.windows[0].graphs[0].path, g.path);
+    run("OpenGraph /newwindow save/tab0_0.zqplt");
+    ASSERT_EQ(d.windows.size(), 2u);
+    const Graph& back = d.windows[1].graphs[0];
+    EXPECT_EQ(back.path, g.path);
+    EXPECT_NE(back.id, g.id);
+    ASSERT_EQ(back.curves.size(), 1u);
+    EXPECT_EQ(back.curves[0].name, "v(out)");
+    EXPECT_EQ(failure("SaveGraph /id 99 x.zqplt"), "SaveGraph: there is no graph tab '99'");
+    EXPECT_EQ(failure("OpenGraph missing.zqplt"), "OpenGraph: cannot open 'missing.zqplt'");
+    EXPECT_EQ(d.windows.size(), 2u);  // nothing made for a file that cannot be opened
+}
+
+}  // namespace
