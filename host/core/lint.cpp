@@ -45,7 +45,7 @@ struct Linter {
         for (const auto& st : splitStatements(text)) {
             std::size_t i = 0;
             while (i < st.size() && st[i] != ' ' && st[i] != '\t' && st[i] != '/' && st[i] != ';') ++i;
-            checkCommand(line, st.substr(0, i), "menu command");
+            checkCommand(line, std::string(st.substr(0, i)), "menu command");
         }
     }
 

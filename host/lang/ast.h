@@ -43,8 +43,7 @@ struct Word {
         DoubleQuoted,  // "text" (quotes removed, doubled quotes undone), never expanded
     };
     Kind kind = Kind::Plain;
-    std::string raw;             // as written in the line
-    std::string text;            // the word's text (Plain: raw)
+    std::string text;            // the word's text (Plain: as written)
     std::vector<WordPart> parts; // Plain words with braces
     bool hasBraces() const;
     // Plain words passed to a script are read as an expression; parsed once.

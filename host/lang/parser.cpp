@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace vh {
 
@@ -13,17 +14,28 @@ bool isIdentChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '.';
 }
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
 }
 
+bool iequalsView(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// Operators as small codes: one or two characters packed into an int.
+constexpr int opCode(const char* s) { return s[1] ? (s[0] | (s[1] << 8)) : s[0]; }
+
 // ---------------------------------------------------------------- lexer
 struct Token {
     enum class Kind { End, Number, String, Ident, Op } kind = Kind::End;
-    std::string text;  // identifier, operator, or string contents
+    std::string text;  // identifier or string contents
+    int op = 0;        // operator code
     double number = 0;
     std::size_t pos = 0;
     bool spaceBefore = false;
@@ -31,16 +43,13 @@ struct Token {
 
 class Lexer {
 public:
-    Lexer(const std::string& src, int line) : s_(src), line_(line) {}
+    Lexer(std::string_view src, int line) : s_(src), line_(line) {}
 
-    std::vector<Token> all() {
-        std::vector<Token> out;
+    void all(std::vector<Token>& out) {
         for (;;) {
-            Token t = next();
-            out.push_back(t);
-            if (t.kind == Token::Kind::End) break;
+            out.push_back(next());
+            if (out.back().kind == Token::Kind::End) break;
         }
-        return out;
     }
 
 private:
@@ -71,52 +80,55 @@ private:
             // An engineering suffix (and any unit letters) belongs to the number.
             while (i_ < s_.size() && std::isalpha(static_cast<unsigned char>(s_[i_]))) ++i_;
             t.kind = Token::Kind::Number;
-            if (!parseNumber(s_.substr(start, i_ - start), t.number))
-                throw ParseError(line_, "bad number '" + s_.substr(start, i_ - start) + "'");
+            std::string num(s_.substr(start, i_ - start));
+            if (!parseNumber(num, t.number)) throw ParseError(line_, "bad number '" + num + "'");
             return t;
         }
         if (isIdentStart(c)) {
             std::size_t start = i_;
             while (i_ < s_.size() && isIdentChar(s_[i_])) ++i_;
             t.kind = Token::Kind::Ident;
-            t.text = s_.substr(start, i_ - start);
+            t.text.assign(s_.substr(start, i_ - start));
             return t;
         }
         if (c == '\'') {
             ++i_;
-            std::string v;
             for (;;) {
-                if (i_ >= s_.size()) throw ParseError(line_, "unterminated string");
-                if (s_[i_] == '\'') {
-                    if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') { v.push_back('\''); i_ += 2; continue; }
-                    ++i_;
-                    break;
+                std::size_t q = s_.find('\'', i_);
+                if (q == std::string_view::npos) throw ParseError(line_, "unterminated string");
+                t.text.append(s_.substr(i_, q - i_));
+                if (q + 1 < s_.size() && s_[q + 1] == '\'') {
+                    t.text.push_back('\'');
+                    i_ = q + 2;
+                    continue;
                 }
-                v.push_back(s_[i_++]);
+                i_ = q + 1;
+                break;
             }
             t.kind = Token::Kind::String;
-            t.text = v;
             return t;
         }
-        static const char* twoChar[] = {"==", "<>", "!=", "<=", ">=", "&&", "||"};
-        for (const char* op : twoChar) {
-            if (s_.compare(i_, 2, op) == 0) {
-                t.kind = Token::Kind::Op;
-                t.text = op;
-                i_ += 2;
-                return t;
+        if (i_ + 1 < s_.size()) {
+            static const char* twoChar[] = {"==", "<>", "!=", "<=", ">=", "&&", "||"};
+            for (const char* op : twoChar) {
+                if (s_[i_] == op[0] && s_[i_ + 1] == op[1]) {
+                    t.kind = Token::Kind::Op;
+                    t.op = opCode(op);
+                    i_ += 2;
+                    return t;
+                }
             }
         }
-        if (std::string("+-*/^&=<>!()[],:\"").find(c) != std::string::npos) {
+        if (std::strchr("+-*/^&=<>!()[],:\"", c) != nullptr) {
             t.kind = Token::Kind::Op;
-            t.text = std::string(1, c);
+            t.op = c;
             ++i_;
             return t;
         }
         throw ParseError(line_, std::string("unexpected character '") + c + "'");
     }
 
-    const std::string& s_;
+    std::string_view s_;
     int line_;
     std::size_t i_ = 0;
 };
@@ -124,15 +136,22 @@ private:
 // ---------------------------------------------------------------- expressions
 class ExprParser {
 public:
-    ExprParser(const std::string& src, int line) : line_(line) {
-        toks_ = Lexer(src, line).all();
+    ExprParser(std::string_view src, int line) : toks_(buffer()), line_(line) {
+        toks_.clear();
+        Lexer(src, line).all(toks_);
     }
+    ~ExprParser() { --depth(); }
 
     ExprPtr parse() { return orExpr(); }
 
     const Token& peek() const { return toks_[p_]; }
     bool atEnd() const { return toks_[p_].kind == Token::Kind::End; }
-    bool isOp(const char* op) const { return peek().kind == Token::Kind::Op && peek().text == op; }
+    bool isOp(const char* op) const { return peek().kind == Token::Kind::Op && peek().op == opCode(op); }
+    std::string opText() const {
+        std::string t(1, static_cast<char>(peek().op & 0xff));
+        if (peek().op > 0xff) t.push_back(static_cast<char>(peek().op >> 8));
+        return t;
+    }
     bool isWord(const char* w) const { return peek().kind == Token::Kind::Ident && iequals(peek().text, w); }
     void advance() { if (!atEnd()) ++p_; }
     void expectOp(const char* op) {
@@ -141,7 +160,9 @@ public:
     }
     std::string near() const {
         if (atEnd()) return " at end of line";
-        return " near '" + (peek().kind == Token::Kind::Number ? formatNumber(peek().number) : peek().text) + "'";
+        const Token& t = peek();
+        return " near '" +
+               (t.kind == Token::Kind::Number ? formatNumber(t.number) : t.kind == Token::Kind::Op ? opText() : t.text) + "'";
     }
     std::string identifier() {
         if (peek().kind != Token::Kind::Ident) throw ParseError(line_, "expected a name" + near());
@@ -182,7 +203,7 @@ private:
             std::string op;
             if (isOp("=") || isOp("==")) op = "==";
             else if (isOp("<>") || isOp("!=")) op = "!=";
-            else if (isOp("<") || isOp(">") || isOp("<=") || isOp(">=")) op = peek().text;
+            else if (isOp("<") || isOp(">") || isOp("<=") || isOp(">=")) op = opText();
             else break;
             advance();
             l = binary(op, std::move(l), catExpr());
@@ -200,7 +221,7 @@ private:
     ExprPtr addExpr() {
         ExprPtr l = mulExpr();
         while (isOp("+") || isOp("-")) {
-            std::string op = peek().text;
+            std::string op = opText();
             advance();
             l = binary(op, std::move(l), mulExpr());
         }
@@ -209,7 +230,7 @@ private:
     ExprPtr mulExpr() {
         ExprPtr l = unary();
         while (isOp("*") || isOp("/")) {
-            std::string op = peek().text;
+            std::string op = opText();
             advance();
             l = binary(op, std::move(l), unary());
         }
@@ -217,7 +238,7 @@ private:
     }
     ExprPtr unary() {
         if (isOp("-") || isOp("+") || isOp("!") || isWord("not")) {
-            std::string op = isWord("not") ? "!" : peek().text;
+            std::string op = isWord("not") ? "!" : opText();
             advance();
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Unary;
@@ -319,13 +340,26 @@ private:
         throw ParseError(line_, "expected a value" + near());
     }
 
-    std::vector<Token> toks_;
+    // Token buffers are reused from one expression to the next; a braced
+    // expression inside a word being parsed takes the next buffer down.
+    static int& depth() {
+        thread_local int d = 0;
+        return d;
+    }
+    static std::vector<Token>& buffer() {
+        thread_local std::vector<std::vector<Token>> pool;
+        int d = depth()++;
+        if (static_cast<std::size_t>(d) >= pool.size()) pool.resize(static_cast<std::size_t>(d) + 1);
+        return pool[static_cast<std::size_t>(d)];
+    }
+
+    std::vector<Token>& toks_;
     std::size_t p_ = 0;
     int line_;
 };
 
 // Finds `word` (case-insensitive, as a whole token) at depth 0 outside quotes.
-std::size_t findKeyword(const std::string& s, const std::string& word, std::size_t from = 0) {
+std::size_t findKeyword(std::string_view s, std::string_view word, std::size_t from = 0) {
     int depth = 0;
     bool sq = false;
     for (std::size_t i = from; i < s.size(); ++i) {
@@ -336,15 +370,15 @@ std::size_t findKeyword(const std::string& s, const std::string& word, std::size
         else if (c == ')' || c == ']' || c == '}') --depth;
         if (depth != 0) continue;
         if ((i == 0 || !isIdentChar(s[i - 1])) && s.size() - i >= word.size() &&
-            iequals(s.substr(i, word.size()), word) &&
+            iequalsView(s.substr(i, word.size()), word) &&
             (i + word.size() == s.size() || !isIdentChar(s[i + word.size()])))
             return i;
     }
     return std::string::npos;
 }
 
-ExprPtr parseExpr(const std::string& text, int line) {
-    std::string t = trim(text);
+ExprPtr parseExpr(std::string_view text, int line) {
+    std::string_view t = trim(text);
     if (t.empty()) throw ParseError(line, "expected an expression");
     ExprParser p(t, line);
     ExprPtr e = p.parse();
@@ -358,7 +392,7 @@ struct Frame {
     Block* current;  // where statements go
 };
 
-std::string firstWord(const std::string& s, std::size_t& end) {
+std::string_view firstWord(std::string_view s, std::size_t& end) {
     std::size_t i = 0;
     while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '/' && s[i] != '(' && s[i] != '=' &&
            s[i] != '\'' && s[i] != '"' && s[i] != '{')
@@ -368,14 +402,14 @@ std::string firstWord(const std::string& s, std::size_t& end) {
 }
 
 // Takes leading switches (/word) off s.
-std::vector<std::string> takeSwitches(std::string& s) {
+std::vector<std::string> takeSwitches(std::string_view& s) {
     std::vector<std::string> sw;
     for (;;) {
         s = trim(s);
         if (s.size() < 2 || s[0] != '/' || !std::isalpha(static_cast<unsigned char>(s[1]))) break;
         std::size_t i = 1;
         while (i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]))) ++i;
-        sw.push_back(lower(s.substr(1, i - 1)));
+        sw.push_back(lower(std::string(s.substr(1, i - 1))));
         s = s.substr(i);
     }
     return sw;
@@ -389,80 +423,85 @@ bool Word::hasBraces() const {
     return false;
 }
 
-std::vector<std::string> splitStatements(const std::string& line) {
-    std::vector<std::string> out;
-    std::string cur;
+std::vector<std::string_view> splitStatements(std::string_view line) {
+    std::vector<std::string_view> out;
     int depth = 0;
-    bool sq = false, dq = false;
-    for (char c : line) {
-        if (sq) { cur.push_back(c); if (c == '\'') sq = false; continue; }
-        if (dq) { cur.push_back(c); if (c == '"') dq = false; continue; }
-        if (c == '\'') sq = true;
-        else if (c == '"') dq = true;
-        else if (c == '(' || c == '[' || c == '{') ++depth;
-        else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-        else if (c == ';' && depth == 0) {
-            out.push_back(trim(cur));
-            cur.clear();
-            continue;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\'' || c == '"') {
+            std::size_t close = line.find(c, i + 1);
+            if (close == std::string_view::npos) break;  // an open quote runs to the end
+            i = close;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (c == ';' && depth == 0) {
+            std::string_view piece = trim(line.substr(start, i - start));
+            if (!piece.empty() && piece[0] == '*') return out;  // a comment runs to the end of the line
+            if (!piece.empty()) out.push_back(piece);
+            start = i + 1;
         }
-        cur.push_back(c);
     }
-    out.push_back(trim(cur));
-    std::vector<std::string> kept;
-    for (auto& s : out) {
-        if (!s.empty() && s[0] == '*') break;  // a comment runs to the end of the line
-        if (!s.empty()) kept.push_back(s);
-    }
-    return kept;
+    std::string_view piece = trim(line.substr(start));
+    if (!piece.empty() && piece[0] != '*') out.push_back(piece);
+    return out;
 }
 
-std::vector<Word> splitWords(const std::string& text, int line) {
+std::vector<Word> splitWords(std::string_view text, int line) {
     std::vector<Word> words;
+    words.reserve(8);
     std::size_t i = 0, n = text.size();
     while (i < n) {
         while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
         if (i >= n) break;
         std::size_t start = i;
         int depth = 0;
-        bool sq = false, dq = false;
         for (; i < n; ++i) {
             char c = text[i];
-            if (sq) { if (c == '\'') sq = false; continue; }
-            if (dq) { if (c == '"') dq = false; continue; }
-            if (c == '\'') { sq = true; continue; }
-            if (c == '"') { dq = true; continue; }
+            if (c == '\'' || c == '"') {
+                std::size_t close = text.find(c, i + 1);
+                if (close == std::string_view::npos)
+                    throw ParseError(line, "unterminated quote in '" + std::string(text.substr(start)) + "'");
+                i = close;
+                continue;
+            }
             if (c == '(' || c == '[' || c == '{') ++depth;
             else if (c == ')' || c == ']' || c == '}') { if (depth > 0) --depth; }
             else if ((c == ' ' || c == '\t') && depth == 0) break;
         }
-        if (sq || dq) throw ParseError(line, "unterminated quote in '" + text.substr(start) + "'");
+        std::string_view r = text.substr(start, i - start);
         Word w;
-        w.raw = text.substr(start, i - start);
-        const std::string& r = w.raw;
-        auto unquote = [&](char q, std::string& out) -> bool {
+        // A whole word in one kind of quotes: the quotes removed, doubled quotes undone.
+        auto unquote = [&](char q) -> bool {
             if (r.size() < 2 || r.front() != q || r.back() != q) return false;
             std::string v;
-            for (std::size_t k = 1; k + 1 < r.size(); ++k) {
-                if (r[k] == q) {
-                    if (k + 2 < r.size() && r[k + 1] == q) { v.push_back(q); ++k; continue; }
-                    return false;  // the quote closes before the end: not one quoted word
+            v.reserve(r.size() - 2);
+            std::size_t k = 1, end = r.size() - 1;
+            while (k < end) {
+                std::size_t next = r.find(q, k);
+                if (next >= end) {
+                    v.append(r.substr(k, end - k));
+                    break;
                 }
-                v.push_back(r[k]);
+                v.append(r.substr(k, next - k));
+                if (next + 1 >= end || r[next + 1] != q) return false;  // closes before the end: not one quoted word
+                v.push_back(q);
+                k = next + 2;
             }
-            out = v;
+            w.text = std::move(v);
             return true;
         };
-        if (unquote('\'', w.text)) {
+        if (unquote('\'')) {
             w.kind = Word::Kind::SingleQuoted;
-        } else if (unquote('"', w.text)) {
+        } else if (unquote('"')) {
             w.kind = Word::Kind::DoubleQuoted;
         } else {
             w.kind = Word::Kind::Plain;
-            w.text = r;
+            w.text.assign(r);
             // Braces: {expr} parts, outside quotes.
-            std::size_t k = 0;
-            std::string lit;
+            std::size_t k = 0, lit = 0;
             bool q = false;
             while (k < r.size()) {
                 char c = r[k];
@@ -477,27 +516,26 @@ std::vector<Word> splitWords(const std::string& text, int line) {
                         if (r[j] == '{') ++d;
                         else if (r[j] == '}' && --d == 0) break;
                     }
-                    if (j >= r.size()) throw ParseError(line, "unterminated brace in '" + r + "'");
-                    if (!lit.empty()) {
+                    if (j >= r.size()) throw ParseError(line, "unterminated brace in '" + w.text + "'");
+                    if (k > lit) {
                         WordPart p;
-                        p.text = lit;
+                        p.text.assign(r.substr(lit, k - lit));
                         w.parts.push_back(std::move(p));
-                        lit.clear();
                     }
                     WordPart p;
                     p.kind = WordPart::Kind::Brace;
-                    p.text = r.substr(k + 1, j - k - 1);
+                    p.text.assign(r.substr(k + 1, j - k - 1));
                     p.expr = parseExpr(p.text, line);
                     w.parts.push_back(std::move(p));
                     k = j + 1;
+                    lit = k;
                     continue;
                 }
-                lit.push_back(c);
                 ++k;
             }
-            if (!lit.empty() && !w.parts.empty()) {
+            if (lit < r.size() && !w.parts.empty()) {
                 WordPart p;
-                p.text = lit;
+                p.text.assign(r.substr(lit));
                 w.parts.push_back(std::move(p));
             }
         }
@@ -515,18 +553,22 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
     Block* current = &script->body;
     int lineNo = 0;
     std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
+    std::string_view all(text);
+    while (pos < all.size()) {
+        std::size_t nl = all.find('\n', pos);
+        std::string_view line = all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? all.size() : nl + 1;
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string t = trim(line);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view t = trim(line);
         if (t.empty() || t[0] == '*') continue;
-        for (const std::string& st : splitStatements(t)) {
+        for (std::string_view st : splitStatements(t)) {
             std::size_t end = 0;
-            std::string kw = lower(firstWord(st, end));
-            std::string rest = trim(st.substr(end));
+            std::string_view first = firstWord(st, end);
+            // Only words of 2 to 9 letters can be keywords (if ... arguments).
+            std::string kw = first.size() >= 2 && first.size() <= 9 ? lower(std::string(first)) : std::string();
+            if (kw.empty() && !first.empty()) kw = "\x01";  // a command word
+            std::string_view rest = trim(st.substr(end));
             auto stmt = std::make_unique<Stmt>();
             stmt->line = lineNo;
             if (kw == "let") {
@@ -546,12 +588,12 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     }
                 }
                 if (eq == std::string::npos) throw ParseError(lineNo, "let without '='");
-                std::string lhs = trim(rest.substr(0, eq));
-                std::string rhs = rest.substr(eq + 1);
+                std::string_view lhs = trim(rest.substr(0, eq));
+                std::string_view rhs = rest.substr(eq + 1);
                 if (lhs.empty()) throw ParseError(lineNo, "bad let target: no name before '='");
                 ExprParser lp(lhs, lineNo);
                 ExprPtr target = lp.parse();
-                if (!lp.atEnd()) throw ParseError(lineNo, "bad let target '" + lhs + "'");
+                if (!lp.atEnd()) throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
                 if (target->kind == Expr::Kind::Index) {
                     stmt->index = std::move(target->args[1]);
                     target = std::move(target->args[0]);
@@ -562,18 +604,18 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     stmt->target = target->name;
                     stmt->isGlobal = true;
                 } else {
-                    throw ParseError(lineNo, "bad let target '" + lhs + "'");
+                    throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
                 }
                 stmt->value = parseExpr(rhs, lineNo);
                 current->push_back(std::move(stmt));
             } else if (kw == "unlet") {
                 stmt->kind = Stmt::Kind::Unlet;
                 stmt->switches = takeSwitches(rest);
-                for (auto& w : splitWords(rest, lineNo)) stmt->names.push_back(w.text);
+                for (auto& w : splitWords(rest, lineNo)) stmt->names.push_back(std::move(w.text));
                 if (stmt->names.empty()) throw ParseError(lineNo, "unlet without a name");
                 current->push_back(std::move(stmt));
             } else if (kw == "if" || kw == "elseif") {
-                std::string cond = rest;
+                std::string_view cond = rest;
                 std::size_t th = findKeyword(cond, "then");
                 if (th != std::string::npos) {
                     if (!trim(cond.substr(th + 4)).empty())
@@ -632,8 +674,8 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
             } else if (kw == "next") {
                 if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::For)
                     throw ParseError(lineNo, "next without for");
-                if (!rest.empty() && !iequals(rest, stack.back().stmt->target))
-                    throw ParseError(lineNo, "next " + rest + " does not match for " + stack.back().stmt->target);
+                if (!rest.empty() && !iequalsView(rest, stack.back().stmt->target))
+                    throw ParseError(lineNo, "next " + std::string(rest) + " does not match for " + stack.back().stmt->target);
                 current = stack.back().current;
                 stack.pop_back();
             } else if (kw == "while") {
@@ -650,7 +692,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 stack.pop_back();
             } else if (kw == "exit") {
                 stmt->kind = Stmt::Kind::Exit;
-                std::string k = lower(rest);
+                std::string k = lower(std::string(rest));
                 if (k == "for") stmt->exitKind = Stmt::ExitKind::For;
                 else if (k == "while") stmt->exitKind = Stmt::ExitKind::While;
                 else if (k == "script") stmt->exitKind = Stmt::ExitKind::Script;
@@ -667,19 +709,20 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 stmt->kind = Stmt::Kind::Arguments;
                 for (auto& w : splitWords(rest, lineNo)) {
                     Param p;
-                    std::string nm = w.raw;
-                    if (!nm.empty() && nm[0] == '@') { p.byRef = true; nm = nm.substr(1); }
-                    if (nm.empty() || !isIdentStart(nm[0])) throw ParseError(lineNo, "bad parameter '" + w.raw + "'");
+                    std::string nm = w.text;
+                    if (w.kind == Word::Kind::Plain && !nm.empty() && nm[0] == '@') { p.byRef = true; nm = nm.substr(1); }
+                    if (w.kind != Word::Kind::Plain || nm.empty() || !isIdentStart(nm[0]))
+                        throw ParseError(lineNo, "bad parameter '" + w.text + "'");
                     for (char c : nm)
-                        if (!isIdentChar(c)) throw ParseError(lineNo, "bad parameter '" + w.raw + "'");
+                        if (!isIdentChar(c)) throw ParseError(lineNo, "bad parameter '" + w.text + "'");
                     p.name = nm;
                     stmt->params.push_back(p);
                 }
                 current->push_back(std::move(stmt));
             } else {
-                if (kw.empty()) throw ParseError(lineNo, "expected a command near '" + st + "'");
+                if (first.empty()) throw ParseError(lineNo, "expected a command near '" + std::string(st) + "'");
                 stmt->kind = Stmt::Kind::Command;
-                stmt->command.name = st.substr(0, end);
+                stmt->command.name.assign(st.substr(0, end));
                 stmt->command.words = splitWords(st.substr(end), lineNo);
                 current->push_back(std::move(stmt));
             }

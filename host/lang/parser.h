@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ast.h"
 
@@ -21,9 +23,9 @@ ExprPtr parseExpression(const std::string& text);
 
 // Splits a line at the `;` that stand outside quotes, braces, brackets and
 // parentheses.  Text after a piece that begins with `*` is a comment and dropped.
-std::vector<std::string> splitStatements(const std::string& line);
+std::vector<std::string_view> splitStatements(std::string_view line);
 
 // Splits a command's words (everything after the command word).
-std::vector<Word> splitWords(const std::string& text, int line);
+std::vector<Word> splitWords(std::string_view text, int line);
 
 }  // namespace vh
