@@ -539,6 +539,20 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
         if (w.kind == Word::Kind::SingleQuoted || w.kind == Word::Kind::DoubleQuoted) {
             Arg a;
             a.value = Value::text(w.text);
+            // A double-quoted word holding one single-quoted string ("'a b'",
+            // as menu commands write a text with blanks) passes that string.
+            if (w.kind == Word::Kind::DoubleQuoted && w.text.size() > 1 && w.text.front() == '\'' && w.text.back() == '\'') {
+                Word& mw = const_cast<Word&>(w);
+                if (!mw.exprTried) {
+                    mw.exprTried = true;
+                    try {
+                        mw.expr = parseExpression(w.text);
+                    } catch (const ParseError&) {
+                        mw.expr.reset();
+                    }
+                }
+                if (mw.expr && mw.expr->kind == Expr::Kind::Literal && mw.expr->value.isString()) a.value = mw.expr->value;
+            }
             args.push_back(std::move(a));
             continue;
         }
