@@ -13,6 +13,7 @@ Host::Host(const std::string& libraryPath) : library(libraryPath), interp(regist
     wb.system["session_config_file"] = "config.zqssn";
     wb.paths["startscriptpath"] = "%ZQAPPDATAPATH%\\startup.txt";
     wb.paths["docdir"] = "%ZQDOCPATH%";
+    wb.optionDefaults["autosaveinterval"] = "10";  // minutes
     wb.files.makeDir(std::string(Vfs::kRoot) + "\\AppData", true);
     wb.internalText = [this](const std::string& name) -> const char* {
         int i = library.find(name);

@@ -19,12 +19,14 @@ std::string Workbench::option(const std::string& name) const {
     auto t = tempOptions.find(k);
     if (t != tempOptions.end()) return t->second;
     auto it = options.find(k);
-    return it == options.end() ? std::string() : it->second;
+    if (it != options.end()) return it->second;
+    auto d = optionDefaults.find(k);
+    return d == optionDefaults.end() ? std::string() : d->second;
 }
 
 bool Workbench::hasOption(const std::string& name) const {
     std::string k = lower(name);
-    return tempOptions.count(k) || options.count(k);
+    return tempOptions.count(k) || options.count(k) || optionDefaults.count(k);
 }
 
 void Workbench::setOption(const std::string& name, const std::string& value, bool temp) {

@@ -51,6 +51,9 @@ public:
     std::map<std::string, std::string> options;  // by lower-case name
     std::map<std::string, std::string> optionNames;
     std::map<std::string, std::string> tempOptions;
+    // Values the option store gives for options that are not set, by
+    // lower-case name (AutoSaveInterval); not shown as stored.
+    std::map<std::string, std::string> optionDefaults;
     std::map<std::string, std::string> system;  // SystemValue, by lower-case name
     std::map<std::string, std::string> paths;   // GetPath, by lower-case name
     std::map<std::string, std::string> logical; // logical path names (without %) -> full path
