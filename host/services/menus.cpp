@@ -357,13 +357,14 @@ std::unique_ptr<MenuNode> MenuModel::detach(MenuNode* node) {
     throw HostFault("menu model: a node is not in its parent");
 }
 
+// Deletes an entry with everything in it.  What each item and separator did
+// stays known by its id, so that /id can bring it back; with `keepId` it
+// comes back under the same id, otherwise under a new one.
 void MenuModel::removeNode(MenuNode* node, bool keepId) {
-    if (keepId) {
-        std::vector<std::pair<const MenuNode*, std::string>> ls;
-        if (node->isMenu) leaves(*node, "", ls);
-        else ls.emplace_back(node, "");
-        for (const auto& [n, p] : ls) kept_[n->id] = n->def;
-    }
+    std::vector<std::pair<const MenuNode*, std::string>> ls;
+    if (node->isMenu) leaves(*node, "", ls);
+    else ls.emplace_back(node, "");
+    for (const auto& [n, p] : ls) deleted_[n->id] = Deleted{n->def, keepId};
     detach(node);
 }
 
@@ -460,17 +461,17 @@ void MenuModel::define(const CommandArgs& c) {
             return;
         }
         if (parts.size() < 2) throw ScriptError("DefMenu: '" + path + "' names a bar, not an item");
-        // The item with this id: deleted and kept, or live (then it moves).
+        // The item with this id: deleted, or live (then it moves).
         MenuNode* live = nullptr;
-        auto keptIt = kept_.find(static_cast<int>(id));
-        if (keptIt == kept_.end()) {
+        auto keptIt = deleted_.find(static_cast<int>(id));
+        if (keptIt == deleted_.end()) {
             std::vector<std::pair<const MenuNode*, std::string>> all;
             for (const auto& b : bars_) leaves(*b, "", all);
             for (const auto& [n, p] : all)
                 if (n->id == id) live = const_cast<MenuNode*>(n);
             if (!live) throw ScriptError("DefMenu: no menu item with id " + std::to_string(id));
         }
-        bool separator = keptIt != kept_.end() ? keptIt->second.separator : live->isSeparator();
+        bool separator = keptIt != deleted_.end() ? keptIt->second.def.separator : live->isSeparator();
         if (separator != (parts.back() == "-"))
             throw ScriptError("DefMenu: item " + std::to_string(id) + (separator ? " is a separator" : " is not a separator") +
                               "; '" + path + "' does not fit it");
@@ -488,9 +489,13 @@ void MenuModel::define(const CommandArgs& c) {
             node = detach(live);
         } else {
             node = std::make_unique<MenuNode>();
-            node->id = static_cast<int>(id);
-            node->def = keptIt->second;
-            kept_.erase(keptIt);
+            node->def = keptIt->second.def;
+            if (keptIt->second.keepId) {
+                node->id = static_cast<int>(id);
+                deleted_.erase(keptIt);
+            } else {
+                node->id = nextId_++;  // the definition stays known by its old id
+            }
         }
         node->caption = parts.back();
         MenuNode* n = insert(parent, std::move(node), pos);

@@ -24,7 +24,7 @@ class Host;
 // may hold it.
 extern const char kMenuFieldSeparator;
 
-// What an item does; kept by id while the item is deleted with /keepid.
+// What an item does; kept by id when the item is deleted.
 struct MenuItemDef {
     bool separator = false;
     std::string command;  // as defined: braces are expanded only when chosen
@@ -138,7 +138,13 @@ private:
     MenuView merge(const std::vector<const MenuNode*>& menus, const std::string& caption) const;
 
     std::vector<std::unique_ptr<MenuNode>> bars_;
-    std::map<int, MenuItemDef> kept_;  // deleted with /keepid, by id
+    // Deleted items and separators, by id: what they did, and whether they
+    // keep their id (/keepid) when /id brings them back.
+    struct Deleted {
+        MenuItemDef def;
+        bool keepId = false;
+    };
+    std::map<int, Deleted> deleted_;
     std::map<std::string, bool> states_;  // by lower-case name
     std::string mode_ = "Veldrane";
     int nextId_ = 1;

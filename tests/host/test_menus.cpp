@@ -137,7 +137,7 @@ TEST_F(MenuModelTest, RedefiningKeepsTheIdUnlessForced) {
     EXPECT_NE(failure("DefMenu /id " + std::to_string(first) + " \"SchemMain|&Edit|R&edo\""), "");
 }
 
-TEST_F(MenuModelTest, DeletedItemsComeBackByIdOnlyWhenKept) {
+TEST_F(MenuModelTest, DeletedItemsComeBackByIdAndKeepItWithKeepid) {
     run("DefMenu /shortcut F6 /immediate /comgroup place \"Schem|M|Item\" \"inst /ne cap\" \"!LiveMode\"");
     run("DefMenu \"Schem|M|-\"");
     run("DefMenu \"Schem|M|Other\" \"zoom /ne in\"");
@@ -161,8 +161,14 @@ TEST_F(MenuModelTest, DeletedItemsComeBackByIdOnlyWhenKept) {
     EXPECT_TRUE(n->def.immediate);
     EXPECT_EQ(n->def.comgroup, "place");
     EXPECT_EQ(n->shortcut, "");  // a shortcut comes back only with /shortcut
-    EXPECT_NE(failure("DefMenu /id " + std::to_string(other) + " \"Schem|M|Other\""), "");
-    EXPECT_NE(failure("DefMenu /id 999 \"Schem|M|Other\""), "");
+    // Deleted without /keepid: the definition comes back under a new id, as often as asked.
+    run("DefMenu /id " + std::to_string(other) + " \"Schem|M|Other\"");
+    run("DefMenu /id " + std::to_string(other) + " \"Schem|M|Again\"");
+    EXPECT_EQ(m.find("Schem|M|Other")->def.command, "zoom /ne in");
+    EXPECT_NE(id("Schem|M|Other"), other);
+    EXPECT_NE(id("Schem|M|Again"), id("Schem|M|Other"));
+    EXPECT_NE(failure("DefMenu /id 999 \"Schem|M|Nothing\""), "");
+    run("DelMenu \"Schem|M|Again\"");
 
     EXPECT_NE(failure("DelMenu all"), "");
     run("DelMenu /force /keepid all");
