@@ -170,15 +170,16 @@ void registerWorkspace(Registry& r, Workbench& wb, Workspace& ws) {
     }});
 
     // AddRemoveDialog(SELECTED, AVAILABLE, TEXTS [, LAYOUT]): the chosen items in
-    // order, each one of AVAILABLE; empty for Cancel, [''] for none chosen.
+    // order, each one of SELECTED or AVAILABLE; empty for Cancel, [''] for none chosen.
     r.add(FunctionDef{"AddRemoveDialog", 3, 4, [&wb](Interpreter&, const std::vector<Value>& a) {
         std::vector<std::string> chosen = answerTexts("AddRemoveDialog", wb.ask("AddRemoveDialog", argsJson(a)));
         if (chosen.size() == 1 && chosen[0].empty()) return Value::texts(chosen);
-        std::vector<std::string> available = texts(a[1]);
+        std::vector<std::string> offered = texts(a[0]), available = texts(a[1]);
+        offered.insert(offered.end(), available.begin(), available.end());
         for (const auto& c : chosen) {
             bool found = false;
-            for (const auto& x : available) found = found || x == c;
-            if (!found) throw HostFault("AddRemoveDialog: '" + c + "' is not one of the available items");
+            for (const auto& x : offered) found = found || x == c;
+            if (!found) throw HostFault("AddRemoveDialog: '" + c + "' is neither selected nor available");
         }
         return textsOrEmpty(chosen);
     }});
