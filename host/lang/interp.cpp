@@ -147,16 +147,18 @@ void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* 
     std::string key = lower(name);
     Scope* scope = isGlobal ? &globals_ : f.locals;
     Slot* slot = &scope->vars[key];
+    std::string written = name;  // the variable's own name, also when reached through a reference
     int hops = 0;
     while (slot->isRef()) {
         if (++hops > 1000) throw HostFault("reference loop on '" + name + "'");
         scope = slot->refScope;
         key = slot->refKey;
+        written = key;
         slot = &scope->vars[key];
     }
     if (scope == &globals_) {
-        if (readOnly_.count(key)) throw ScriptError("global:" + name + " is read-only");
-        globalNames_.emplace(key, name);
+        if (readOnly_.count(key)) throw ScriptError("global:" + written + " is read-only");
+        globalNames_.emplace(key, written);
     }
     if (!index) {
         slot->value = v;
