@@ -71,11 +71,12 @@ void registerDialogs(Registry& r, Workbench& wb) {
     }});
     // The others give what the user chose, or an empty result on cancel.
     for (const char* name : {"RadioSelect", "SelectDialog", "TreeListDialog", "EditObjectPropertiesDialog",
-                             "GetUserFile", "GetVeldraneFile"}) {
+                             "GetUserFile", "GetVeldraneFile", "ChooseDir"}) {
         std::string n = name;
         r.add(FunctionDef{n, 0, 8, [&wb, n](Interpreter&, const std::vector<Value>& a) {
             Value v = answerValue(n, wb.ask(n, argsJson(a)));
-            if (v.isString() && v.size() == 1 && v.str(0).empty() && (n == "GetUserFile" || n == "GetVeldraneFile"))
+            if (v.isString() && v.size() == 1 && v.str(0).empty() &&
+                (n == "GetUserFile" || n == "GetVeldraneFile" || n == "ChooseDir"))
                 return Value::emptyText();
             return v;
         }});

@@ -112,8 +112,9 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
     r.add(FunctionDef{"GetCurDir", 0, 0, [&wb](Interpreter&, const std::vector<Value>&) {
         return Value::text(wb.files.cwd());
     }});
-    r.add(CommandDef{"cd", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {
-        wb.files.setCwd(wb.translate(c.words[0]));
+    // cd [FOLDER]: no folder (a cancelled ChooseDir) leaves the current one.
+    r.add(CommandDef{"cd", 0, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {
+        if (!c.words.empty()) wb.files.setCwd(wb.translate(c.words[0]));
     }});
     // Del PATH...: files, with * and ? in the last part of a path (the files of
     // that folder that match, not its subfolders).  A file kept in use by an open

@@ -419,10 +419,11 @@ TEST(TableMenus, NoKeyRunsTwoCommandsInOneWindow) {
                 std::string key = normalizeKey(n->shortcut);
                 EXPECT_FALSE(key.empty()) << h->menus.pathOf(*n);
                 auto [it, fresh] = bound.emplace(key, n);
-                if (!fresh)
+                if (!fresh) {
                     EXPECT_EQ(it->second->def.command, n->def.command)
                         << mode << " " << windowName(w) << " key " << key << ": " << h->menus.pathOf(*it->second) << " and "
                         << h->menus.pathOf(*n);
+                }
             }
             EXPECT_FALSE(bound.empty()) << windowName(w);
         }
