@@ -465,7 +465,7 @@ void changeToFolderOf(Workbench& wb, const std::string& key) {
 
 Value textsOrEmpty(std::vector<std::string> v) { return v.empty() ? Value::emptyText() : Value::texts(std::move(v)); }
 
-// Writes a schematic's text; the folder must exist.
+// Writes a document's text; the folder must exist.
 void writeFile(Workbench& wb, const std::string& written, const std::string& text) { wb.files.write(wb.translate(written), text); }
 
 void saveSchematic(Workbench& wb, Schematic& s, const std::string& written, bool backup, bool force, const char* fn) {
