@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ops.h"
 #include "value.h"
 
 namespace vh {
@@ -24,6 +25,8 @@ struct Expr {
     Kind kind = Kind::Literal;
     Value value;
     std::string name;  // variable or function name, or operator
+    std::string key;   // Var: the name in lower case, as variables are looked up
+    Op op = Op::None;  // Unary and Binary: the operator
     std::vector<std::unique_ptr<Expr>> args;
 };
 using ExprPtr = std::unique_ptr<Expr>;

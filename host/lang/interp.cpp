@@ -109,9 +109,12 @@ std::vector<std::pair<std::string, Value>> Interpreter::globals() const {
 const Value* Interpreter::lookup(const std::string& name) {
     if (name.size() > 7 && iequals(name.substr(0, 7), "global:")) return global(name.substr(7));
     if (!name.empty() && name[0] == ':') return groupVector ? groupVector(name.substr(1)) : nullptr;
+    return lookupKey(lower(name));
+}
+
+const Value* Interpreter::lookupKey(const std::string& key) {
     Frame& f = frame_ ? *frame_ : shell_;
-    std::string key = lower(name);
-    if (key.size() > 4 && key.compare(0, 4, "$arg") == 0) {
+    if (key.size() > 4 && key[0] == '$' && key.compare(0, 4, "$arg") == 0) {
         std::size_t n = 0;
         bool digits = true;
         for (std::size_t i = 4; i < key.size(); ++i) {
@@ -141,7 +144,7 @@ void Interpreter::assign(const std::string& name, const Value& v) {
     else writeVar(name, false, nullptr, v);
 }
 
-void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* index, const Value& v) {
+void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* index, Value v) {
     if (v.size() > limits.vectorSize) throw HostFault("vector of " + std::to_string(v.size()) + " elements is over the limit");
     Frame& f = frame_ ? *frame_ : shell_;
     std::string key = lower(name);
@@ -161,7 +164,7 @@ void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* 
         globalNames_.emplace(key, written);
     }
     if (!index) {
-        slot->value = v;
+        slot->value = std::move(v);
         return;
     }
     if (index->isString() || index->size() != 1) throw ScriptError("an index must be one number");
@@ -189,7 +192,7 @@ Value Interpreter::evaluate(const Expr& e) {
         case Expr::Kind::Literal:
             return e.value;
         case Expr::Kind::Var: {
-            const Value* v = lookup(e.name);
+            const Value* v = lookupKey(e.key);
             if (!v) throw ScriptError("no vector '" + e.name + "'");
             return *v;
         }
@@ -208,21 +211,26 @@ Value Interpreter::evaluate(const Expr& e) {
         case Expr::Kind::Index:
             return indexValue(evaluate(*e.args[0]), evaluate(*e.args[1]));
         case Expr::Kind::Unary:
-            return unaryOp(e.name, evaluate(*e.args[0]));
+            return unaryOp(e.op, evaluate(*e.args[0]));
         case Expr::Kind::Binary: {
-            if (e.name == "&&" || e.name == "||") {
+            if (e.op == Op::And || e.op == Op::Or) {
                 Value a = evaluate(*e.args[0]);
                 if (a.size() == 1) {
                     bool t = truth(a);
-                    if (e.name == "&&" && !t) return Value::number(0);
-                    if (e.name == "||" && t) return Value::number(1);
+                    if (e.op == Op::And && !t) return Value::number(0);
+                    if (e.op == Op::Or && t) return Value::number(1);
                     return Value::number(truth(evaluate(*e.args[1])) ? 1 : 0);
                 }
-                return binaryOp(e.name, a, evaluate(*e.args[1]));
+                return binaryOp(e.op, a, evaluate(*e.args[1]));
             }
-            Value a = evaluate(*e.args[0]);
-            Value b = evaluate(*e.args[1]);
-            return binaryOp(e.name, a, b);
+            // Operands that are variables or literals are read in place,
+            // unless evaluating the right one could change the left one.
+            const Expr& right = *e.args[1];
+            bool pure = right.kind == Expr::Kind::Literal || right.kind == Expr::Kind::Var;
+            Value ta, tb;
+            const Value& a = pure ? operand(*e.args[0], ta) : (ta = evaluate(*e.args[0]));
+            const Value& b = operand(right, tb);
+            return binaryOp(e.op, a, b);
         }
         case Expr::Kind::VecLit: {
             Value r;
@@ -232,6 +240,17 @@ Value Interpreter::evaluate(const Expr& e) {
         }
     }
     return Value();
+}
+
+const Value& Interpreter::operand(const Expr& e, Value& tmp) {
+    if (e.kind == Expr::Kind::Literal) return e.value;
+    if (e.kind == Expr::Kind::Var) {
+        const Value* v = lookupKey(e.key);
+        if (!v) throw ScriptError("no vector '" + e.name + "'");
+        return *v;
+    }
+    tmp = evaluate(e);
+    return tmp;
 }
 
 Value Interpreter::callFunction(const Expr& e) {
@@ -398,9 +417,9 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                     Value v = evaluate(*s.value);
                     if (s.index) {
                         Value ix = evaluate(*s.index);
-                        writeVar(s.target, s.isGlobal, &ix, v);
+                        writeVar(s.target, s.isGlobal, &ix, std::move(v));
                     } else {
-                        writeVar(s.target, s.isGlobal, nullptr, v);
+                        writeVar(s.target, s.isGlobal, nullptr, std::move(v));
                     }
                     if (noerr) lastError_ = "ok";
                 } catch (const ScriptError& e) {

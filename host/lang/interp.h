@@ -143,7 +143,10 @@ private:
     void collectScriptArgs(const std::vector<Word>& words, std::size_t from, std::vector<Arg>& args,
                            std::vector<Switch>& switches);
     Slot* findSlot(Scope& scope, const std::string& key);
-    void writeVar(const std::string& name, bool isGlobal, const Value* index, const Value& v);
+    const Value* lookupKey(const std::string& key);  // a plain name already in lower case
+    // The value of an operand: variables and literals without a copy.
+    const Value& operand(const Expr& e, Value& tmp);
+    void writeVar(const std::string& name, bool isGlobal, const Value* index, Value v);
 
     Registry& registry_;
     ScriptSource& scripts_;

@@ -9,12 +9,12 @@ namespace vh {
 
 namespace {
 
-std::size_t broadcastSize(const std::string& op, const Value& a, const Value& b) {
+std::size_t broadcastSize(Op op, const Value& a, const Value& b) {
     std::size_t na = a.size(), nb = b.size();
     if (na == 0 || nb == 0) return 0;
     if (na == nb || nb == 1) return na;
     if (na == 1) return nb;
-    throw ScriptError("operator " + op + ": vectors of different lengths (" + std::to_string(na) + " and " +
+    throw ScriptError(std::string("operator ") + opText(op) + ": vectors of different lengths (" + std::to_string(na) + " and " +
                       std::to_string(nb) + ")");
 }
 
@@ -28,7 +28,7 @@ void carryAttributes(Value& r, const Value& a, const Value& b) {
     }
 }
 
-Value compare(const std::string& op, const Value& a, const Value& b) {
+Value compare(Op op, const Value& a, const Value& b) {
     std::size_t n = broadcastSize(op, a, b);
     std::vector<double> out(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -44,8 +44,8 @@ Value compare(const std::string& op, const Value& a, const Value& b) {
         if (numeric) {
             if (a.isComplex() || b.isComplex()) {
                 bool eq = a.real(ia) == b.real(ib) && a.imag(ia) == b.imag(ib);
-                if (op == "==") { out[i] = eq; continue; }
-                if (op == "!=") { out[i] = !eq; continue; }
+                if (op == Op::Eq) { out[i] = eq; continue; }
+                if (op == Op::Ne) { out[i] = !eq; continue; }
                 x = std::abs(std::complex<double>(a.real(ia), a.imag(ia)));
                 y = std::abs(std::complex<double>(b.real(ib), b.imag(ib)));
             }
@@ -56,32 +56,69 @@ Value compare(const std::string& op, const Value& a, const Value& b) {
             c = c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
         bool r = false;
-        if (op == "==") r = c == 0;
-        else if (op == "!=") r = c != 0;
-        else if (op == "<") r = c < 0;
-        else if (op == ">") r = c > 0;
-        else if (op == "<=") r = c <= 0;
-        else if (op == ">=") r = c >= 0;
+        switch (op) {
+            case Op::Eq: r = c == 0; break;
+            case Op::Ne: r = c != 0; break;
+            case Op::Lt: r = c < 0; break;
+            case Op::Gt: r = c > 0; break;
+            case Op::Le: r = c <= 0; break;
+            case Op::Ge: r = c >= 0; break;
+            default: break;
+        }
         out[i] = r ? 1.0 : 0.0;
     }
     return Value::numbers(std::move(out));
 }
 
-void needNumbers(const std::string& op, const Value& a) {
-    if (a.isString()) throw ScriptError("operator " + op + " needs numbers, not text");
+void needNumbers(Op op, const Value& a) {
+    if (a.isString()) throw ScriptError(std::string("operator ") + opText(op) + " needs numbers, not text");
 }
 
 }  // namespace
 
-Value binaryOp(const std::string& op, const Value& a, const Value& b) {
-    if (op == "&") {
+Op opFromText(const std::string& t, bool unary) {
+    if (unary) return t == "-" ? Op::Neg : t == "+" ? Op::Plus : t == "!" ? Op::Not : Op::None;
+    static const std::pair<const char*, Op> table[] = {
+        {"+", Op::Add}, {"-", Op::Sub}, {"*", Op::Mul}, {"/", Op::Div}, {"^", Op::Pow}, {"&", Op::Cat},
+        {"==", Op::Eq}, {"!=", Op::Ne}, {"<", Op::Lt},  {">", Op::Gt},  {"<=", Op::Le}, {">=", Op::Ge},
+        {"&&", Op::And}, {"||", Op::Or}};
+    for (const auto& [text, op] : table)
+        if (t == text) return op;
+    return Op::None;
+}
+
+const char* opText(Op op) {
+    switch (op) {
+        case Op::Add: case Op::Plus: return "+";
+        case Op::Sub: case Op::Neg: return "-";
+        case Op::Mul: return "*";
+        case Op::Div: return "/";
+        case Op::Pow: return "^";
+        case Op::Cat: return "&";
+        case Op::Eq: return "==";
+        case Op::Ne: return "!=";
+        case Op::Lt: return "<";
+        case Op::Gt: return ">";
+        case Op::Le: return "<=";
+        case Op::Ge: return ">=";
+        case Op::And: return "&&";
+        case Op::Or: return "||";
+        case Op::Not: return "!";
+        case Op::None: break;
+    }
+    return "?";
+}
+
+Value binaryOp(Op op, const Value& a, const Value& b) {
+    if (op == Op::Cat) {
         std::size_t n = broadcastSize(op, a, b);
         std::vector<std::string> out(n);
         for (std::size_t i = 0; i < n; ++i) out[i] = a.textAt(at(a.size(), i)) + b.textAt(at(b.size(), i));
         return Value::texts(std::move(out));
     }
-    if (op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=") return compare(op, a, b);
-    if (op == "&&" || op == "||") {
+    if (op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Gt || op == Op::Le || op == Op::Ge)
+        return compare(op, a, b);
+    if (op == Op::And || op == Op::Or) {
         needNumbers(op, a);
         needNumbers(op, b);
         std::size_t n = broadcastSize(op, a, b);
@@ -89,7 +126,7 @@ Value binaryOp(const std::string& op, const Value& a, const Value& b) {
         for (std::size_t i = 0; i < n; ++i) {
             bool x = a.real(at(a.size(), i)) != 0 || a.imag(at(a.size(), i)) != 0;
             bool y = b.real(at(b.size(), i)) != 0 || b.imag(at(b.size(), i)) != 0;
-            out[i] = (op == "&&" ? (x && y) : (x || y)) ? 1.0 : 0.0;
+            out[i] = (op == Op::And ? (x && y) : (x || y)) ? 1.0 : 0.0;
         }
         return Value::numbers(std::move(out));
     }
@@ -102,12 +139,14 @@ Value binaryOp(const std::string& op, const Value& a, const Value& b) {
         for (std::size_t i = 0; i < n; ++i) {
             std::size_t ia = at(a.size(), i), ib = at(b.size(), i);
             std::complex<double> x(a.real(ia), a.imag(ia)), y(b.real(ib), b.imag(ib)), z;
-            if (op == "+") z = x + y;
-            else if (op == "-") z = x - y;
-            else if (op == "*") z = x * y;
-            else if (op == "/") z = x / y;
-            else if (op == "^") z = std::pow(x, y);
-            else throw ScriptError("unknown operator " + op);
+            switch (op) {
+                case Op::Add: z = x + y; break;
+                case Op::Sub: z = x - y; break;
+                case Op::Mul: z = x * y; break;
+                case Op::Div: z = x / y; break;
+                case Op::Pow: z = std::pow(x, y); break;
+                default: throw ScriptError(std::string("unknown operator ") + opText(op));
+            }
             re[i] = z.real();
             im[i] = z.imag();
         }
@@ -120,30 +159,30 @@ Value binaryOp(const std::string& op, const Value& a, const Value& b) {
         for (std::size_t i = 0; i < n; ++i) {
             double x = pa[sa ? 0 : i], y = pb[sb ? 0 : i];
             double z;
-            switch (op[0]) {
-                case '+': z = x + y; break;
-                case '-': z = x - y; break;
-                case '*': z = x * y; break;
-                case '/': z = x / y; break;
-                case '^': z = std::pow(x, y); break;
-                default: throw ScriptError("unknown operator " + op);
+            switch (op) {
+                case Op::Add: z = x + y; break;
+                case Op::Sub: z = x - y; break;
+                case Op::Mul: z = x * y; break;
+                case Op::Div: z = x / y; break;
+                case Op::Pow: z = std::pow(x, y); break;
+                default: throw ScriptError(std::string("unknown operator ") + opText(op));
             }
             out[i] = z;
         }
         r = Value::numbers(std::move(out));
     }
     carryAttributes(r, a, b);
-    if (op == "+" || op == "-") r.units = !a.units.empty() ? a.units : b.units;
+    if (op == Op::Add || op == Op::Sub) r.units = !a.units.empty() ? a.units : b.units;
     return r;
 }
 
-Value unaryOp(const std::string& op, const Value& a) {
+Value unaryOp(Op op, const Value& a) {
     needNumbers(op, a);
     Value r = a;
-    if (op == "-") {
+    if (op == Op::Neg) {
         for (auto& v : r.reals()) v = -v;
         for (auto& v : r.imags()) v = -v;
-    } else if (op == "!") {
+    } else if (op == Op::Not) {
         std::vector<double> out(a.size());
         for (std::size_t i = 0; i < a.size(); ++i) out[i] = (a.real(i) == 0 && a.imag(i) == 0) ? 1.0 : 0.0;
         r = Value::numbers(std::move(out));

@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include <cctype>
+#include <deque>
 #include <cstring>
 
 namespace vh {
@@ -176,6 +177,7 @@ private:
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Binary;
         e->name = op;
+        e->op = opFromText(op, false);
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return e;
@@ -243,6 +245,7 @@ private:
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Unary;
             e->name = op;
+            e->op = opFromText(op, true);
             e->args.push_back(unary());
             return e;
         }
@@ -334,7 +337,8 @@ private:
                 return e;
             }
             e->kind = Expr::Kind::Var;
-            e->name = name;
+            e->key = lower(name);
+            e->name = std::move(name);
             return e;
         }
         throw ParseError(line_, "expected a value" + near());
@@ -347,7 +351,8 @@ private:
         return d;
     }
     static std::vector<Token>& buffer() {
-        thread_local std::vector<std::vector<Token>> pool;
+        // A deque: growing it keeps the buffers of outer parsers in place.
+        thread_local std::deque<std::vector<Token>> pool;
         int d = depth()++;
         if (static_cast<std::size_t>(d) >= pool.size()) pool.resize(static_cast<std::size_t>(d) + 1);
         return pool[static_cast<std::size_t>(d)];
