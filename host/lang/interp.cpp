@@ -607,6 +607,8 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
                 scope = next;
                 it = scope->vars.find(key);
             }
+            // A global reached this way keeps the name the caller wrote.
+            if (scope == &globals_ && hops == 0) globalNames_.emplace(key, w.text.substr(1));
             Arg a;
             a.refScope = scope;
             a.refKey = key;
