@@ -142,7 +142,12 @@ ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& t
         out.record["unusedAnswers"] = answers.left();
         if (coverage)
             for (const auto& [s, lines] : host.interp.covered) (*coverage)[s].insert(lines.begin(), lines.end());
-        if (sc.contains("expect")) matchJson(sc["expect"], out.record, "", out.diffs);
+        // Errors and unused answers fail a scenario unless it expects them.
+        json expect = sc.contains("expect") ? sc["expect"] : json::object();
+        if (!expect.is_object()) throw std::runtime_error("expect: expected an object");
+        if (!expect.contains("errors")) expect["errors"] = json::array();
+        if (!expect.contains("unusedAnswers")) expect["unusedAnswers"] = json::array();
+        matchJson(expect, out.record, "", out.diffs);
     } catch (const std::exception& e) {
         out.loadError = e.what();
     }

@@ -655,6 +655,7 @@ Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
                 if (!spec && !universalSwitch(sw)) {
                     if (ca.words.empty()) throw HostFault("unknown switch /" + sw + " for " + def->name);
                     ca.words.push_back(w.text);  // a word that happens to begin with a slash
+                    ca.quoted.push_back(false);
                     continue;
                 }
                 Switch out{sw, ""};
@@ -666,7 +667,10 @@ Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
                 ca.switches.push_back(out);
                 continue;
             }
-            for (auto& x : expandWord(w)) ca.words.push_back(std::move(x));
+            for (auto& x : expandWord(w)) {
+                ca.words.push_back(std::move(x));
+                ca.quoted.push_back(w.kind != Word::Kind::Plain);
+            }
         }
         int n = static_cast<int>(ca.words.size());
         if (n < def->minWords || (def->maxWords >= 0 && n > def->maxWords))

@@ -565,6 +565,9 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
         pos = nl == std::string_view::npos ? all.size() : nl + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxLineLength)
+            throw ParseError(lineNo, "line of " + std::to_string(line.size()) + " characters is over the limit of " +
+                                         std::to_string(kMaxLineLength));
         std::string_view t = trim(line);
         if (t.empty() || t[0] == '*') continue;
         for (std::string_view st : splitStatements(t)) {

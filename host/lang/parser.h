@@ -15,6 +15,9 @@ struct ParseError : std::runtime_error {
     ParseError(int l, const std::string& m) : std::runtime_error(m), line(l) {}
 };
 
+// The longest script line the parser takes.
+constexpr std::size_t kMaxLineLength = 65536;
+
 // Parses a whole script.  Throws ParseError naming the first faulty line.
 std::unique_ptr<Script> parseScript(const std::string& name, const std::string& text);
 

@@ -23,6 +23,7 @@ struct CommandArgs {
     std::string name;  // as written
     std::vector<Switch> switches;
     std::vector<std::string> words;
+    std::vector<bool> quoted;  // per word: written in quotes (a literal text, not an expression)
     bool has(const std::string& sw) const;
     // The argument of a switch that takes one ("" when absent).
     std::string arg(const std::string& sw) const;

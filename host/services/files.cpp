@@ -126,6 +126,7 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
             std::string p = wb.translate(w);
             auto slash = p.find_last_of("\\/");
             std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+            key(p);  // refuses a path outside the sandbox, naming the whole of it
             if (last.find_first_of("*?") == std::string::npos) {
                 std::string k = key(p);
                 if (wb.files.isFile(k) && inUse(k)) throw ScriptError("Del: '" + w + "' is in use");
@@ -158,8 +159,10 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
     r.add(CommandDef{"Show", 1, -1, {{"file", true}, {"plain"}, {"append"}, {"force"}, {"clipboard"}},
                      [&wb, key](Interpreter& in, const CommandArgs& c) {
         std::vector<std::string> out;
-        for (const auto& w : c.words) {
-            Value v = in.evaluateText(w);
+        for (std::size_t k = 0; k < c.words.size(); ++k) {
+            const std::string& w = c.words[k];
+            // A quoted word is a text; any other word is an expression (a vector's name).
+            Value v = k < c.quoted.size() && c.quoted[k] ? Value::text(w) : in.evaluateText(w);
             for (std::size_t i = 0; i < v.size(); ++i) out.push_back(v.textAt(i));
         }
         std::string file = c.arg("file");
