@@ -30,7 +30,9 @@ const char* kUsage =
     "  test PATH...        run every scenario under the paths and compare with its expectations\n"
     "  lint [--names FILE] check every table entry without running it\n"
     "  list                the table: index, name, size\n"
-    "  shell               an interactive command shell on a default workbench\n";
+    "  shell [SCRIPT...]   an interactive command shell on a default workbench, after running\n"
+    "                      the scripts named (e.g. menu on_start); #menu PATH, #key WINDOW KEY,\n"
+    "                      #timer ID and #record act as the user would\n";
 
 bool readText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -177,6 +179,44 @@ private:
     bool tty_;
 };
 
+// The user's other actions, as a scenario's steps: "#menu PATH" chooses an
+// item, "#key WINDOW KEY" presses a key, "#timer ID" fires a timer, "#states
+// {...}" sets enabling states; "#record" prints the record so far.
+bool shellStep(vh::Host& host, const std::string& line) {
+    std::size_t sp = line.find(' ');
+    std::string name = line.substr(1, sp == std::string::npos ? std::string::npos : sp - 1);
+    std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (name == "record") {
+        std::cout << host.record().dump(2) << "\n";
+        return true;
+    }
+    auto it = host.steps.find(name);
+    if (it == host.steps.end()) {
+        std::cerr << "*** Error: no action #" << name << "; there are #record";
+        for (const auto& [n, fn] : host.steps) std::cerr << " #" << n;
+        std::cerr << "\n";
+        return false;
+    }
+    json arg;
+    try {
+        arg = json::parse(rest);
+    } catch (...) {
+        if (name == "key") {
+            std::size_t k = rest.find(' ');
+            arg = json{{"window", rest.substr(0, k)}, {"key", k == std::string::npos ? "" : rest.substr(k + 1)}};
+        } else {
+            arg = rest;
+        }
+    }
+    std::size_t before = host.wb.record.errors.size();
+    try {
+        it->second(host, arg);
+    } catch (const std::exception& e) {
+        host.onError("", 0, e.what());
+    }
+    return host.wb.record.errors.size() == before;
+}
+
 int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
     vh::Host host(lib);
     bool tty = isatty(0);
@@ -205,6 +245,10 @@ int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
         }
         if (line == "quit" || line == "exit") break;
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (line[0] == '#') {
+            if (!shellStep(host, line)) status = 1;
+            continue;
+        }
         if (!host.runLine(line)) status = 1;
     }
     if (host.library.find("on_quit") >= 0) host.runLine("on_quit");
