@@ -30,6 +30,7 @@ const char* kUsage =
     "  test PATH...        run every scenario under the paths and compare with its expectations\n"
     "  lint [--names FILE] check every table entry without running it\n"
     "  list                the table: index, name, size\n"
+    "  coverage FILE [MIN] check a --coverage file: every script run, MIN percent of lines\n"
     "  shell [SCRIPT...]   an interactive command shell on a default workbench, after running\n"
     "                      the scripts named (e.g. menu on_start); #menu PATH, #key WINDOW KEY,\n"
     "                      #timer ID and #record act as the user would\n";
@@ -140,6 +141,55 @@ int cmdLint(const std::string& lib, const std::string& namesFile) {
     }
     std::cout << host.library.count() << " entries checked, " << rep.errors.size() << " errors\n";
     return rep.errors.empty() ? 0 : 1;
+}
+
+// Lines of every statement of a block, nested blocks included.
+void statementLines(const vh::Block& b, std::set<int>& out) {
+    for (const auto& st : b) {
+        out.insert(st->line);
+        for (const auto& bl : st->blocks) statementLines(bl, out);
+        statementLines(st->elseBlock, out);
+        statementLines(st->body, out);
+    }
+}
+
+// Script line coverage from a --coverage file: every script of the table must
+// have run, and the lines run must reach `minPercent` of all statement lines.
+int cmdCoverage(const std::string& lib, const std::string& file, double minPercent) {
+    std::string text;
+    json cov;
+    if (!readText(file, text)) {
+        std::cerr << "veldrane-host: cannot read " << file << "\n";
+        return 2;
+    }
+    cov = json::parse(text);
+    vh::Host host(lib);
+    static const std::set<std::string> data = {"measurement_defs", "analysis_tree", "probe_tree", "create_symbol_aliasses"};
+    std::size_t total = 0, hit = 0;
+    int notRun = 0;
+    for (int i = 0; i < host.library.count(); ++i) {
+        std::string name = host.library.entries()[i].name;
+        if (data.count(vh::lower(name))) continue;
+        std::set<int> lines;
+        statementLines(host.parse(i)->body, lines);
+        if (lines.empty()) continue;
+        std::set<int> ran;
+        if (cov.contains(name))
+            for (const auto& l : cov[name]) ran.insert(l.get<int>());
+        std::size_t h = 0;
+        for (int l : lines) h += ran.count(l);
+        total += lines.size();
+        hit += h;
+        if (h == 0) {
+            std::cout << name << ": not run by any scenario\n";
+            ++notRun;
+        } else if (h < lines.size()) {
+            std::cout << name << ": " << h << " of " << lines.size() << " lines\n";
+        }
+    }
+    double pct = total ? 100.0 * static_cast<double>(hit) / static_cast<double>(total) : 100.0;
+    std::printf("%zu of %zu script lines run (%.1f%%), %d scripts not run\n", hit, total, pct, notRun);
+    return notRun == 0 && pct >= minPercent ? 0 : 1;
 }
 
 int cmdList(const std::string& lib) {
@@ -283,6 +333,8 @@ int main(int argc, char** argv) {
         if (cmd == "test" && args.size() >= 2) return cmdTest(lib, {args.begin() + 1, args.end()}, covFile);
         if (cmd == "lint" && args.size() == 1) return cmdLint(lib, namesFile);
         if (cmd == "list" && args.size() == 1) return cmdList(lib);
+        if (cmd == "coverage" && (args.size() == 2 || args.size() == 3))
+            return cmdCoverage(lib, args[1], args.size() == 3 ? std::stod(args[2]) : 0.0);
         if (cmd == "shell") return cmdShell(lib, {args.begin() + 1, args.end()});
     } catch (const std::exception& e) {
         std::cerr << "veldrane-host: " << e.what() << "\n";
