@@ -92,15 +92,6 @@ void Host::fireTimer(int id) {
 
 namespace {
 
-json valueJson(const Value& v) {
-    json a = json::array();
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v.isString()) a.push_back(v.str(i));
-        else if (v.isComplex()) a.push_back(formatComplex(v.real(i), v.imag(i)));
-        else a.push_back(v.real(i));
-    }
-    return a;
-}
 
 }  // namespace
 

@@ -6,16 +6,6 @@ namespace vh {
 
 namespace {
 
-json argsJson(const std::vector<Value>& a) {
-    json out = json::array();
-    for (const auto& v : a) {
-        json e = json::array();
-        for (std::size_t i = 0; i < v.size(); ++i) e.push_back(v.textAt(i));
-        out.push_back(v.size() == 1 ? e[0] : e);
-    }
-    return out;
-}
-
 // An answer is a list of texts ([] cancels) or one text.
 Value answerValue(const std::string& dialog, const json& answer) {
     if (answer.is_string()) return Value::text(answer.get<std::string>());

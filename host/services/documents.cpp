@@ -255,26 +255,13 @@ std::string record(std::initializer_list<std::string> fields) {
     return out + "\n";
 }
 
-std::vector<std::string> textLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        auto nl = text.find('\n', p);
-        std::string l = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(l);
-        if (nl == std::string::npos) break;
-        p = nl + 1;
-    }
-    return out;
-}
 
 // Reads the records of a host file: checks its header, gives each later
 // non-empty line split into fields, with its line number.
 struct Reader {
     std::string where;
     std::vector<std::string> lines;
-    Reader(const std::string& text, const std::string& w, const char* header, const char* kind) : where(w), lines(textLines(text)) {
+    Reader(const std::string& text, const std::string& w, const char* header, const char* kind) : where(w), lines(splitLines(text)) {
         if (lines.empty() || lines[0] != header) throw ScriptError(where + " is not a " + kind + " file");
     }
     [[noreturn]] void bad(std::size_t line, const std::string& what) const {

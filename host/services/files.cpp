@@ -17,20 +17,6 @@ bool wildMatch(const std::string& pat, const std::string& s) {
     return p == pat.size();
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        auto nl = text.find('\n', p);
-        std::string l = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        out.push_back(l);
-        if (nl == std::string::npos) break;
-        p = nl + 1;
-    }
-    return out;
-}
-
 const char* internalEntry(Workbench& wb, const std::string& path) {
     if (path.size() < 9 || !iequals(path.substr(0, 9), "INTERNAL:") || !wb.internalText) return nullptr;
     std::string name = path.substr(9);
@@ -69,11 +55,11 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
     }});
     r.add(FunctionDef{"ReadFile", 1, 1, [&wb, key](Interpreter&, const std::vector<Value>& a) {
         std::string p = argText(a, 0, "ReadFile");
-        if (const char* t = internalEntry(wb, p)) return Value::texts(lines(t));
+        if (const char* t = internalEntry(wb, p)) return Value::texts(splitLines(t));
         if (p.size() >= 9 && iequals(p.substr(0, 9), "INTERNAL:")) throw ScriptError("ReadFile: no internal entry '" + p + "'");
         const std::string* t = wb.files.read(key(p));
         if (!t) throw ScriptError("ReadFile: cannot open file '" + p + "'");
-        return Value::texts(lines(*t));
+        return Value::texts(splitLines(*t));
     }});
     // SplitPath(path) -> [drive, folder with its final separator, name, extension with its dot].
     r.add(FunctionDef{"SplitPath", 1, 1, [](Interpreter&, const std::vector<Value>& a) {

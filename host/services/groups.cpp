@@ -295,15 +295,6 @@ Value vectorValue(const json& j, const std::string& where) {
     throw std::runtime_error(where + ": expected a text, a number or a list of them");
 }
 
-json valueJson(const Value& v) {
-    json a = json::array();
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v.isString()) a.push_back(v.str(i));
-        else if (v.isComplex()) a.push_back(formatComplex(v.real(i), v.imag(i)));
-        else a.push_back(v.real(i));
-    }
-    return a;
-}
 
 void loadGroups(Host& h, const json& list) {
     if (!list.is_array()) throw std::runtime_error("groups: expected a list of groups");

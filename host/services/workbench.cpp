@@ -66,4 +66,38 @@ std::string Workbench::translate(const std::string& path) const {
     return out;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        auto nl = text.find('\n', p);
+        std::string l = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+        if (nl == std::string::npos) break;
+        p = nl + 1;
+    }
+    return out;
+}
+
+json valueJson(const Value& v) {
+    json a = json::array();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v.isString()) a.push_back(v.str(i));
+        else if (v.isComplex()) a.push_back(formatComplex(v.real(i), v.imag(i)));
+        else a.push_back(v.real(i));
+    }
+    return a;
+}
+
+json argsJson(const std::vector<Value>& args) {
+    json out = json::array();
+    for (const auto& v : args) {
+        json e = json::array();
+        for (std::size_t i = 0; i < v.size(); ++i) e.push_back(v.textAt(i));
+        out.push_back(v.size() == 1 ? e[0] : e);
+    }
+    return out;
+}
+
 }  // namespace vh

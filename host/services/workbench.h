@@ -82,6 +82,15 @@ public:
     std::string translate(const std::string& path) const;
 };
 
+// The lines of a text, without their line ends (a carriage return before a
+// line feed is dropped too); no empty line for a final line feed.
+std::vector<std::string> splitLines(const std::string& text);
+// A value as the record shows it: a list of its elements.
+json valueJson(const Value& v);
+// A dialog's arguments as the record shows them: one item each, a list for a
+// vector of other than one element.
+json argsJson(const std::vector<Value>& args);
+
 // Each family registers its built-ins into the registry, bound to the workbench.
 void registerOptions(Registry&, Workbench&);
 void registerSystem(Registry&, Workbench&);

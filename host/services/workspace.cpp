@@ -69,17 +69,6 @@ std::vector<std::string> texts(const Value& v) {
 
 Value textsOrEmpty(std::vector<std::string> v) { return v.empty() ? Value::emptyText() : Value::texts(std::move(v)); }
 
-// A dialog's arguments as the record shows them: one item each, a list for a
-// vector of other than one element.
-json argsJson(const std::vector<Value>& a) {
-    json out = json::array();
-    for (const auto& v : a) {
-        json e = json::array();
-        for (std::size_t i = 0; i < v.size(); ++i) e.push_back(v.textAt(i));
-        out.push_back(v.size() == 1 ? e[0] : e);
-    }
-    return out;
-}
 
 std::vector<std::string> answerTexts(const std::string& dialog, const json& answer) {
     if (!answer.is_array()) throw HostFault(dialog + ": the answer must be a list of texts");
