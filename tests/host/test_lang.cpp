@@ -216,4 +216,26 @@ TEST_F(Lang, LimitsStopRunawayScripts) {
     run("rec\n");
     ASSERT_EQ(obs.errors.size(), 1u);
     EXPECT_NE(obs.errors[0].find("nested deeper"), std::string::npos);
+    // A vector that outgrows the limit, element by element or at once.
+    in.limits.vectorSize = 100;
+    run("Let v = [1]\nLet v[500] = 2\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_EQ(obs.errors[0], "t:2: index over the vector size limit");
+    run("Let v = [1, 2, 3]\nwhile 1\nLet v = [v, v]\nendwhile\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_NE(obs.errors[0].find("t:3: vector over the size limit"), std::string::npos);
+}
+
+TEST_F(Lang, OverlongLinesAreRefused) {
+    std::string line = "Echo '" + std::string(kMaxLineLength, 'x') + "'\n";
+    try {
+        parseScript("s", "Echo 'ok'\n" + line);
+        ADD_FAILURE() << "parsed";
+    } catch (const ParseError& e) {
+        EXPECT_EQ(e.line, 2);
+        EXPECT_NE(std::string(e.what()).find("over the limit"), std::string::npos);
+    }
+    in.limits.lineLength = 50;
+    EXPECT_FALSE(in.runLine("Echo '" + std::string(60, 'y') + "'"));
+    EXPECT_TRUE(obs.echo.empty());
 }
