@@ -134,6 +134,16 @@ struct SchematicFile {
 SchematicFile readSchematic(const std::string& text, const std::string& where);
 std::string writeGraph(const Graph& g);
 Graph readGraph(const std::string& text, const std::string& where);
+// A graph copy written by SaveGraph /id records the tab's own file, name and
+// modified state; reading a graph file tells whether it is such a copy.
+std::string writeGraphCopy(const Graph& g);
+struct GraphFile {
+    Graph doc;
+    bool backup = false;
+};
+GraphFile readGraphFile(const std::string& text, const std::string& where);
+// A whole number written in a text (a window or tab id, a handle).
+bool parseWhole(const std::string& text, long long& out);
 
 // Escapes a field of the host's tab-separated text formats: \ as \\, tab as
 // \t, line feed as \n, carriage return as \r; and back.

@@ -1,0 +1,237 @@
+// The scenario sections of windows and documents: set-up and record.
+#include "documents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "../core/host.h"
+#include "../lang/errors.h"
+
+namespace vh {
+
+using json = nlohmann::json;
+
+// ---------------------------------------------------------------- scenarios
+
+namespace {
+
+void onlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
+    if (!j.is_object()) throw std::runtime_error(where + ": expected an object");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* k : keys) known = known || it.key() == k;
+        if (!known) throw std::runtime_error(where + ": unknown key \"" + it.key() + "\"");
+    }
+}
+
+std::string text(const json& j, const char* key, const std::string& where, const std::string& dflt = "") {
+    if (!j.contains(key)) return dflt;
+    if (!j[key].is_string()) throw std::runtime_error(where + "." + key + ": expected a text");
+    std::string s = j[key].get<std::string>();
+    if (s.find('\t') != std::string::npos) throw std::runtime_error(where + "." + key + ": a tab is not allowed");
+    return s;
+}
+
+bool boolean(const json& j, const char* key, const std::string& where) {
+    if (!j.contains(key)) return false;
+    if (!j[key].is_boolean()) throw std::runtime_error(where + "." + key + ": expected true or false");
+    return j[key].get<bool>();
+}
+
+int integer(const json& j, const char* key, const std::string& where, int dflt) {
+    if (!j.contains(key)) return dflt;
+    if (!j[key].is_number_integer()) throw std::runtime_error(where + "." + key + ": expected a whole number");
+    long long v = j[key].get<long long>();
+    if (v < 0 || v > 1'000'000) throw std::runtime_error(where + "." + key + ": out of range");
+    return static_cast<int>(v);
+}
+
+Props props(const json& j, const std::string& where) {
+    Props p;
+    if (!j.contains("properties")) return p;
+    const json& o = j["properties"];
+    if (!o.is_object()) throw std::runtime_error(where + ".properties: expected an object of texts");
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!it.value().is_string()) throw std::runtime_error(where + ".properties." + it.key() + ": expected a text");
+        p.set(it.key(), it.value().get<std::string>());
+    }
+    return p;
+}
+
+json propsJson(const Props& p) {
+    json o = json::object();
+    for (const auto& [k, v] : p.items) o[k] = v;
+    return o;
+}
+
+std::string docPath(Host& h, const json& j, const std::string& where) {
+    std::string p = text(j, "path", where);
+    if (p.empty()) return p;
+    try {
+        return h.wb.files.full(h.wb.files.key(h.wb.translate(p)));
+    } catch (const ScriptError& e) {
+        throw std::runtime_error(where + ".path: " + e.what());
+    }
+}
+
+Schematic loadSchematic(Host& h, const json& j, const std::string& where) {
+    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances"});
+    Schematic s;
+    s.path = docPath(h, j, where);
+    s.untitled = text(j, "untitled", where);
+    if (s.path.empty() && s.untitled.empty()) s.untitled = h.desktop.newSchematic().untitled;
+    if (!s.path.empty()) s.untitled.clear();
+    h.desktop.noteUntitled(s.untitled);
+    s.title = text(j, "title", where);
+    s.mode = text(j, "mode", where, "Veldrane");
+    s.modified = boolean(j, "modified", where);
+    s.readOnly = boolean(j, "readOnly", where);
+    s.props = props(j, where);
+    if (j.contains("instances")) {
+        if (!j["instances"].is_array()) throw std::runtime_error(where + ".instances: expected a list");
+        std::set<int> handles;
+        for (std::size_t k = 0; k < j["instances"].size(); ++k) {
+            const json& ij = j["instances"][k];
+            std::string iw = where + ".instances[" + std::to_string(k) + "]";
+            onlyKeys(ij, iw, {"handle", "symbol", "ref", "properties", "selected", "unresolved"});
+            Instance i;
+            i.handle = integer(ij, "handle", iw, s.nextHandle());
+            if (i.handle < 1 || !handles.insert(i.handle).second) throw std::runtime_error(iw + ".handle: not a new positive handle");
+            i.symbol = text(ij, "symbol", iw);
+            i.ref = text(ij, "ref", iw);
+            i.props = props(ij, iw);
+            i.selected = boolean(ij, "selected", iw);
+            i.unresolved = boolean(ij, "unresolved", iw);
+            s.instances.push_back(std::move(i));
+        }
+    }
+    return s;
+}
+
+Graph loadGraph(Host& h, const json& j, const std::string& where, std::set<int>& tabIds) {
+    onlyKeys(j, where, {"id", "path", "untitled", "title", "modified", "properties", "curves"});
+    Graph g = h.desktop.newGraph();
+    if (j.contains("id")) {
+        g.id = integer(j, "id", where, 0);
+        h.desktop.reserve(0, g.id);
+    }
+    if (g.id < 1 || !tabIds.insert(g.id).second) throw std::runtime_error(where + ".id: not a new positive id");
+    g.path = docPath(h, j, where);
+    std::string untitled = text(j, "untitled", where);
+    if (!untitled.empty()) g.untitled = untitled;
+    if (!g.path.empty()) g.untitled.clear();
+    h.desktop.noteUntitled(g.untitled);
+    g.title = text(j, "title", where);
+    g.modified = boolean(j, "modified", where);
+    g.props = props(j, where);
+    if (j.contains("curves")) {
+        if (!j["curves"].is_array()) throw std::runtime_error(where + ".curves: expected a list");
+        for (std::size_t k = 0; k < j["curves"].size(); ++k) {
+            const json& cj = j["curves"][k];
+            std::string cw = where + ".curves[" + std::to_string(k) + "]";
+            onlyKeys(cj, cw, {"name", "properties"});
+            g.curves.push_back(Curve{text(cj, "name", cw), props(cj, cw)});
+        }
+    }
+    return g;
+}
+
+void loadWindows(Host& h, const json& list) {
+    if (!list.is_array()) throw std::runtime_error("windows: expected a list of windows");
+    Desktop& d = h.desktop;
+    // Ids given by the scenario first, so that the ids the host gives never clash with them.
+    std::set<int> ids, tabIds;
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const json& j = list[n];
+        std::string where = "windows[" + std::to_string(n) + "]";
+        if (!j.is_object()) throw std::runtime_error(where + ": expected an object");
+        if (j.contains("id")) {
+            int id = integer(j, "id", where, 0);
+            if (id < 1 || !ids.insert(id).second) throw std::runtime_error(where + ".id: not a new positive id");
+            d.reserve(id, 0);
+        }
+        if (j.contains("tabs") && j["tabs"].is_array())
+            for (std::size_t k = 0; k < j["tabs"].size(); ++k) {
+                const json& t = j["tabs"][k];
+                if (t.is_object() && t.contains("id")) d.reserve(0, integer(t, "id", where + ".tabs[" + std::to_string(k) + "]", 0));
+            }
+    }
+    int currentSchem = 0, currentGraph = 0;
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const json& j = list[n];
+        std::string where = "windows[" + std::to_string(n) + "]";
+        onlyKeys(j, where, {"type", "id", "posId", "name", "current", "tab", "tabs"});
+        std::string type = text(j, "type", where);
+        if (type.empty()) throw std::runtime_error(where + ".type: a window type is needed (Schematic, Graph...)");
+        if (iequals(type, "Schematic")) type = "Schematic";
+        if (iequals(type, "Graph")) type = "Graph";
+        Window& w = d.open(type);
+        if (j.contains("id")) w.id = integer(j, "id", where, 0);
+        w.posId = integer(j, "posId", where, w.posId);
+        w.name = text(j, "name", where);
+        if (j.contains("tabs")) {
+            if (!j["tabs"].is_array()) throw std::runtime_error(where + ".tabs: expected a list");
+            if (!w.isSchematic() && !w.isGraph()) throw std::runtime_error(where + ": a " + type + " window holds no tabs");
+            for (std::size_t k = 0; k < j["tabs"].size(); ++k) {
+                std::string tw = where + ".tabs[" + std::to_string(k) + "]";
+                if (w.isSchematic()) w.schematics.push_back(loadSchematic(h, j["tabs"][k], tw));
+                else w.graphs.push_back(loadGraph(h, j["tabs"][k], tw, tabIds));
+            }
+        }
+        if ((w.isSchematic() || w.isGraph()) && w.tabCount() == 0)
+            throw std::runtime_error(where + ": a " + type + " window holds at least one tab");
+        int tab = integer(j, "tab", where, static_cast<int>(w.tabCount()) - 1);
+        if (w.tabCount() && static_cast<std::size_t>(tab) >= w.tabCount()) throw std::runtime_error(where + ".tab: there is no such tab");
+        w.current = w.tabCount() ? static_cast<std::size_t>(tab) : 0;
+        if (boolean(j, "current", where)) (w.isGraph() ? currentGraph : currentSchem) = w.id;
+    }
+    // The window marked current, else the last of its type.
+    for (const auto& w : d.windows) {
+        if (w.isSchematic() && !currentSchem) d.currentSchematicWindow = w.id;
+        if (w.isGraph() && !currentGraph) d.currentGraphWindow = w.id;
+    }
+    if (currentSchem) d.currentSchematicWindow = currentSchem;
+    if (currentGraph) d.currentGraphWindow = currentGraph;
+}
+
+json windowsJson(const Desktop& d) {
+    json out = json::array();
+    for (const auto& w : d.windows) {
+        json wj{{"type", w.type}, {"id", w.id}, {"posId", w.posId}, {"title", w.title()}};
+        if (w.isSchematic() || w.isGraph()) {
+            wj["current"] = w.id == (w.isSchematic() ? d.currentSchematicWindow : d.currentGraphWindow);
+            wj["tab"] = w.current;
+        }
+        json tabs = json::array();
+        for (const auto& s : w.schematics) {
+            json inst = json::array();
+            for (const auto& i : s.instances)
+                inst.push_back(json{{"handle", i.handle}, {"symbol", i.symbol}, {"ref", i.ref}, {"properties", propsJson(i.props)},
+                                    {"selected", i.selected}, {"unresolved", i.unresolved}});
+            tabs.push_back(json{{"name", s.name()}, {"path", s.path}, {"title", s.title}, {"mode", s.mode},
+                                {"modified", s.modified}, {"readOnly", s.readOnly}, {"properties", propsJson(s.props)},
+                                {"instances", inst}});
+        }
+        for (const auto& g : w.graphs) {
+            json curves = json::array();
+            for (const auto& c : g.curves) curves.push_back(json{{"name", c.name}, {"properties", propsJson(c.props)}});
+            tabs.push_back(json{{"id", g.id}, {"name", g.name()}, {"path", g.path}, {"title", g.title},
+                                {"modified", g.modified}, {"properties", propsJson(g.props)}, {"curves", curves}});
+        }
+        if (w.isSchematic() || w.isGraph()) wj["tabs"] = tabs;
+        else wj["name"] = w.name;
+        out.push_back(wj);
+    }
+    return out;
+}
+
+}  // namespace
+
+void addDocumentScenario(Host& host) {
+    host.sections["windows"] = Host::Section{[](Host& h, const json& j) { loadWindows(h, j); },
+                                             [](const Host& h) { return windowsJson(h.desktop); }};
+}
+
+}  // namespace vh
