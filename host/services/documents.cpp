@@ -48,12 +48,7 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-bool parseWhole(const std::string& text, long long& out) {
-    double d = 0;
-    if (!parseNumber(text, d) || std::floor(d) != d || std::fabs(d) > 1e15) return false;
-    out = static_cast<long long>(d);
-    return true;
-}
+
 
 std::string Window::title() const {
     if (isSchematic() && current < schematics.size()) return baseName(schematics[current].name());

@@ -142,8 +142,7 @@ struct GraphFile {
     bool backup = false;
 };
 GraphFile readGraphFile(const std::string& text, const std::string& where);
-// A whole number written in a text (a window or tab id, a handle).
-bool parseWhole(const std::string& text, long long& out);
+
 
 // Escapes a field of the host's tab-separated text formats: \ as \\, tab as
 // \t, line feed as \n, carriage return as \r; and back.

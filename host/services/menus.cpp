@@ -1,4 +1,6 @@
-// Menus: bars, items, enabling states, keys per window kind, choosing items.
+// The menu model: bars, items, ids, enabling states and key codes.  What the
+// windows show and choosing are in menu_windows.cpp, the built-ins and the
+// scenario sections in menus_family.cpp.
 #include "menus.h"
 
 #include <algorithm>
@@ -12,8 +14,6 @@
 namespace vh {
 
 const char kMenuFieldSeparator = '\t';
-
-namespace {
 
 using json = nlohmann::json;
 
@@ -51,21 +51,18 @@ std::string stripMarker(const std::string& s) {
     return out;
 }
 
-bool parseInteger(const std::string& text, long long& out) {
-    double d = 0;
-    if (!parseNumber(text, d) || std::floor(d) != d || std::fabs(d) > 1e15) return false;
-    out = static_cast<long long>(d);
-    return true;
-}
+namespace {
 
 // A position: "" appends (-1); otherwise a whole number from 0.
 int positionArg(const std::string& text, const char* cmd, const char* sw) {
     if (text.empty()) return -1;
     long long p = 0;
-    if (!parseInteger(text, p) || p < 0)
+    if (!parseWhole(text, p) || p < 0)
         throw ScriptError(std::string(cmd) + ": /" + sw + " '" + text + "' is not a position (0, 1, 2...)");
     return static_cast<int>(std::min<long long>(p, 1'000'000));
 }
+
+}  // namespace
 
 int leafKey(const MenuNode& n) {
     int k = n.id;
@@ -80,6 +77,8 @@ void leaves(const MenuNode& n, const std::string& prefix, std::vector<std::pair<
         else out.emplace_back(c.get(), p);
     }
 }
+
+namespace {
 
 std::string entry(const MenuNode& n, const std::string& path) {
     return n.shortcut + kMenuFieldSeparator + std::to_string(n.id) + kMenuFieldSeparator + path;
@@ -446,7 +445,7 @@ void MenuModel::define(const CommandArgs& c) {
 
     if (c.has("id")) {
         long long id = 0;
-        if (!parseInteger(c.arg("id"), id) || (id < 1 && id != -1))
+        if (!parseWhole(c.arg("id"), id) || (id < 1 && id != -1))
             throw ScriptError("DefMenu: /id '" + c.arg("id") + "' is not an item id");
         if (full) throw ScriptError("DefMenu: /id takes only the item's path");
         if (id == -1) {
@@ -636,328 +635,6 @@ bool MenuModel::barShown(const std::string& bar) const {
     if (iequals(bar, "VeldraneMain") || iequals(bar, "Veldrane")) return veldraneMode();
     if (iequals(bar, "DravoniMain")) return !veldraneMode();
     return true;
-}
-
-// ---------------------------------------------------------------- windows
-
-std::vector<std::string> MenuModel::windowBars(WindowKind w, bool popup) const {
-    switch (w) {
-        case WindowKind::Schematic:
-            if (popup) return veldraneMode() ? std::vector<std::string>{"Schem", "Veldrane"} : std::vector<std::string>{"Schem"};
-            return {"SchemMain", veldraneMode() ? "VeldraneMain" : "DravoniMain"};
-        case WindowKind::Symbol: return {popup ? "Symbol" : "SymbolMain"};
-        case WindowKind::Shell: return popup ? std::vector<std::string>{} : std::vector<std::string>{"Shell"};
-        case WindowKind::Graph: return {popup ? "Graph" : "GraphMain"};
-    }
-    return {};
-}
-
-// Merges menus of one path from several bars: each bar's entries keep their
-// order; between bars, entries go by the order of their definition (the
-// smallest id in them).  Menus of the same caption become one.
-MenuView MenuModel::merge(const std::vector<const MenuNode*>& menus, const std::string& caption) const {
-    MenuView v;
-    v.caption = caption;
-    std::vector<std::vector<const MenuNode*>> src;
-    for (const MenuNode* m : menus) {
-        std::vector<const MenuNode*> l;
-        for (const auto& c : m->children) l.push_back(c.get());
-        src.push_back(std::move(l));
-    }
-    std::vector<std::size_t> at(src.size(), 0);
-    std::vector<const MenuNode*> used;
-    auto isUsed = [&](const MenuNode* n) { return std::find(used.begin(), used.end(), n) != used.end(); };
-    for (;;) {
-        int best = -1;
-        for (std::size_t s = 0; s < src.size(); ++s) {
-            while (at[s] < src[s].size() && isUsed(src[s][at[s]])) ++at[s];
-            if (at[s] >= src[s].size()) continue;
-            if (best < 0 || leafKey(*src[s][at[s]]) < leafKey(*src[static_cast<std::size_t>(best)][at[static_cast<std::size_t>(best)]]))
-                best = static_cast<int>(s);
-        }
-        if (best < 0) break;
-        const MenuNode* n = src[static_cast<std::size_t>(best)][at[static_cast<std::size_t>(best)]++];
-        used.push_back(n);
-        if (!n->isMenu) {
-            MenuView leaf;
-            leaf.caption = n->caption;
-            leaf.node = n;
-            v.children.push_back(std::move(leaf));
-            continue;
-        }
-        std::vector<const MenuNode*> group = {n};
-        for (std::size_t s = 0; s < src.size(); ++s) {
-            if (static_cast<int>(s) == best) continue;
-            for (const MenuNode* o : src[s])
-                if (o->isMenu && !isUsed(o) && iequals(o->caption, n->caption)) {
-                    group.push_back(o);
-                    used.push_back(o);
-                    break;
-                }
-        }
-        v.children.push_back(merge(group, n->caption));
-    }
-    return v;
-}
-
-MenuView MenuModel::view(WindowKind w, bool popup) const {
-    std::vector<const MenuNode*> menus;
-    for (const auto& b : windowBars(w, popup)) menus.push_back(&bar(b));
-    return merge(menus, "");
-}
-
-std::vector<const MenuNode*> MenuModel::windowItems(WindowKind w) const {
-    std::vector<const MenuNode*> out;
-    std::function<void(const MenuView&)> walk = [&](const MenuView& v) {
-        if (v.node && v.node->isItem()) out.push_back(v.node);
-        for (const auto& c : v.children) walk(c);
-    };
-    walk(view(w, false));
-    walk(view(w, true));
-    return out;
-}
-
-// ---------------------------------------------------------------- choosing
-
-void MenuModel::findLoose(const MenuNode& from, const std::vector<std::string>& parts, std::size_t i,
-                          std::vector<const MenuNode*>& out) const {
-    if (i == parts.size()) {
-        out.push_back(&from);
-        return;
-    }
-    for (const auto& c : from.children)
-        if (!c->isSeparator() && iequals(stripMarker(c->caption), stripMarker(parts[i])))
-            findLoose(*c, parts, i + 1, out);
-}
-
-void MenuModel::choose(const std::string& path) {
-    const MenuNode* n = find(path);
-    if (!n) {
-        // The path may leave out the access-key markers.
-        std::vector<std::string> parts;
-        try {
-            parts = splitPath(path, "menu");
-        } catch (const ScriptError& e) {
-            throw HostFault(e.what());
-        }
-        std::vector<const MenuNode*> found;
-        for (const auto& b : bars_)
-            if (iequals(b->caption, parts[0])) findLoose(*b, parts, 1, found);
-        if (found.size() > 1) throw HostFault("menu path '" + path + "' names " + std::to_string(found.size()) + " items");
-        if (found.empty()) throw HostFault("no menu item '" + path + "'");
-        n = found[0];
-    }
-    if (n->isMenu) throw HostFault("'" + path + "' is a menu, not an item");
-    if (n->isSeparator()) throw HostFault("'" + path + "' is a separator");
-    const MenuNode* b = n;
-    while (b->parent) b = b->parent;
-    if (!barShown(b->caption))
-        throw HostFault("menu item '" + pathOf(*n) + "' is not shown: bar " + b->caption + " is not shown in " + mode_ + " mode");
-    chooseItem(*n);
-}
-
-void MenuModel::press(WindowKind w, const std::string& key) {
-    std::string k = normalizeKey(key);
-    if (k.empty()) throw HostFault("'" + key + "' is not a key code");
-    const MenuNode* bound = nullptr;
-    for (const MenuNode* n : windowItems(w)) {
-        if (n->shortcut.empty() || normalizeKey(n->shortcut) != k) continue;
-        if (enabled(*n)) {
-            chooseItem(*n);
-            return;
-        }
-        if (!bound) bound = n;
-    }
-    if (!bound) throw HostFault(std::string("no item of the ") + windowName(w) + " window is bound to the key " + key);
-    throw HostFault("key " + key + " in the " + windowName(w) + " window: menu item '" + pathOf(*bound) +
-                    "' is disabled (enabled when " + bound->def.enable + ")");
-}
-
-void MenuModel::chooseItem(const MenuNode& item) {
-    if (!enabled(item))
-        throw HostFault("menu item '" + pathOf(item) + "' is disabled (enabled when " + item.def.enable + ")");
-    PendingChoice p{pathOf(item), item.def.command, item.def.comgroup, item.def.norepeat};
-    if (!item.def.immediate && state("SimRunning")) {
-        pending_.push_back(std::move(p));
-        return;
-    }
-    runChoice(p);
-}
-
-void MenuModel::runChoice(const PendingChoice& p) {
-    if (!p.norepeat) {
-        last_[""] = p.command;
-        if (!p.comgroup.empty()) last_[lower(p.comgroup)] = p.command;
-    }
-    if (p.command.find_first_not_of(" \t") == std::string::npos) return;  // an item that runs nothing
-    if (!runLine) throw HostFault("menu item '" + p.path + "': no command shell to run it");
-    runLine(p.command);
-}
-
-void MenuModel::runPending() {
-    while (!pending_.empty() && !state("SimRunning")) {
-        PendingChoice p = pending_.front();
-        pending_.erase(pending_.begin());
-        runChoice(p);
-    }
-}
-
-std::string MenuModel::lastCommand(const std::string& group) const {
-    auto it = last_.find(lower(group));
-    return it == last_.end() ? std::string() : it->second;
-}
-
-json MenuModel::record() const {
-    json out = json::array();
-    for (const auto& b : bars_) {
-        std::vector<std::pair<const MenuNode*, std::string>> ls;
-        leaves(*b, b->caption, ls);
-        for (const auto& [n, p] : ls) {
-            json sw = json::array();
-            if (n->def.immediate) sw.push_back("/immediate");
-            if (!n->def.comgroup.empty()) sw.push_back("/comgroup " + n->def.comgroup);
-            if (n->def.norepeat) sw.push_back("/norepeat");
-            out.push_back(json{{"path", p},
-                               {"command", n->def.command},
-                               {"enable", n->def.enable},
-                               {"shortcut", n->shortcut},
-                               {"switches", sw},
-                               {"id", n->id}});
-        }
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------- built-ins
-
-void registerMenus(Registry& r, Workbench&, MenuModel& m) {
-    r.add(CommandDef{"DefMenu", 1, 3,
-                     {{"shortcut", true}, {"immediate"}, {"comgroup", true}, {"norepeat"}, {"id", true}, {"pos", true},
-                      {"submenu"}, {"bypos", true}, {"keepid"}, {"force"}},
-                     [&m](Interpreter&, const CommandArgs& c) { m.define(c); }, false});
-    r.add(CommandDef{"DelMenu", 1, 1, {{"bypos", true}, {"keepid"}, {"force"}},
-                     [&m](Interpreter&, const CommandArgs& c) { m.remove(c); }, false});
-    r.add(CommandDef{"MoveMenu", 2, 2, {}, [&m](Interpreter&, const CommandArgs& c) {
-        long long step = 0;
-        if (!parseInteger(c.words[1], step) || std::llabs(step) > 1'000'000)
-            throw ScriptError("MoveMenu: '" + c.words[1] + "' is not a number of places");
-        m.move(c.words[0], static_cast<int>(step));
-    }, false});
-    r.add(FunctionDef{"GetMenuItems", 1, 2, [&m](Interpreter&, const std::vector<Value>& a) {
-        std::string path = a[0].empty() ? std::string() : a[0].textAt(0);
-        bool recurse = false;
-        if (a.size() > 1) {
-            std::string opt = argText(a, 1, "GetMenuItems");
-            if (!iequals(opt, "recurse")) throw ScriptError("GetMenuItems: unknown option '" + opt + "' (the option is 'recurse')");
-            recurse = true;
-        }
-        return Value::texts(m.list(path, recurse));
-    }});
-    r.add(FunctionDef{"GetLastCommand", 0, 1, [&m](Interpreter&, const std::vector<Value>& a) {
-        return Value::text(m.lastCommand(a.empty() ? std::string() : argText(a, 0, "GetLastCommand")));
-    }});
-    r.add(FunctionDef{"GetSimulatorMode", 0, 0, [&m](Interpreter&, const std::vector<Value>&) {
-        return Value::text(m.simulatorMode());
-    }});
-    r.add(FunctionDef{"GetSystemInfo", 0, 0, [&m](Interpreter&, const std::vector<Value>&) {
-        return Value::texts(m.systemInfo);
-    }});
-    r.add(FunctionDef{"GetPlatformFeatures", 0, 0, [&m](Interpreter&, const std::vector<Value>&) {
-        return Value::texts(m.platformFeatures);
-    }});
-}
-
-// ---------------------------------------------------------------- scenarios
-
-namespace {
-
-void loadStates(MenuModel& m, const json& j, const std::string& where) {
-    if (!j.is_object()) throw std::runtime_error(where + ": expected an object of states");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!it.value().is_boolean()) throw std::runtime_error(where + "." + it.key() + ": expected true or false");
-        try {
-            m.setState(it.key(), it.value().get<bool>());
-        } catch (const std::invalid_argument& e) {
-            throw std::runtime_error(where + ": " + e.what());
-        }
-    }
-}
-
-void loadNamed(std::vector<std::string>& values, const std::vector<std::string>& names, const json& j,
-               const std::string& where) {
-    if (!j.is_object()) throw std::runtime_error(where + ": expected an object");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        std::size_t i = 0;
-        while (i < names.size() && !iequals(names[i], it.key())) ++i;
-        if (i == names.size()) throw std::runtime_error(where + ": unknown element '" + it.key() + "'");
-        if (!it.value().is_string()) throw std::runtime_error(where + "." + it.key() + ": expected a text");
-        values[i] = it.value().get<std::string>();
-    }
-}
-
-Host::Section recordOnly(const std::string& key, std::function<json(const Host&)> save) {
-    return Host::Section{[key](Host&, const json&) {
-                             throw std::runtime_error(key + " is a key of the record; the run builds it");
-                         },
-                         std::move(save)};
-}
-
-}  // namespace
-
-void addMenuScenario(Host& host) {
-    host.menus.runLine = [&host](const std::string& line) { return host.runLine(line); };
-    host.sections["menus"] = recordOnly("menus", [](const Host& h) { return h.menus.record(); });
-    host.sections["menuQueue"] = recordOnly("menuQueue", [](const Host& h) {
-        json q = json::array();
-        for (const auto& p : h.menus.pending()) q.push_back(json{{"path", p.path}, {"command", p.command}});
-        return q;
-    });
-    host.sections["states"] = Host::Section{
-        [](Host& h, const json& j) { loadStates(h.menus, j, "states"); },
-        [](const Host& h) {
-            json o = json::object();
-            for (const auto& n : MenuModel::stateNames()) o[n] = h.menus.state(n);
-            return o;
-        }};
-    host.sections["simulatorMode"] = Host::Section{
-        [](Host& h, const json& j) {
-            if (!j.is_string()) throw std::runtime_error("simulatorMode: expected \"Veldrane\" or \"DRAVONI\"");
-            try {
-                h.menus.setSimulatorMode(j.get<std::string>());
-            } catch (const std::invalid_argument& e) {
-                throw std::runtime_error(std::string("simulatorMode: ") + e.what());
-            }
-        },
-        [](const Host& h) { return json(h.menus.simulatorMode()); }};
-    host.sections["systemInfo"] = Host::Section{
-        [](Host& h, const json& j) { loadNamed(h.menus.systemInfo, MenuModel::systemInfoNames(), j, "systemInfo"); }, nullptr};
-    host.sections["platformFeatures"] = Host::Section{
-        [](Host& h, const json& j) {
-            loadNamed(h.menus.platformFeatures, MenuModel::platformFeatureNames(), j, "platformFeatures");
-        },
-        nullptr};
-
-    host.steps["menu"] = [](Host& h, const json& j) {
-        if (!j.is_string()) throw std::runtime_error("menu step: expected an item path such as \"SchemMain|&Edit|&Paste\"");
-        h.menus.choose(j.get<std::string>());
-    };
-    host.steps["key"] = [](Host& h, const json& j) {
-        if (!j.is_object() || !j.contains("window") || !j.contains("key") || !j["window"].is_string() ||
-            !j["key"].is_string() || j.size() != 2)
-            throw std::runtime_error("key step: expected {\"window\": \"schematic\", \"key\": \"CZ\"}");
-        WindowKind w;
-        try {
-            w = windowKind(j["window"].get<std::string>());
-        } catch (const std::invalid_argument& e) {
-            throw std::runtime_error(std::string("key step: ") + e.what());
-        }
-        h.menus.press(w, j["key"].get<std::string>());
-    };
-    host.steps["states"] = [](Host& h, const json& j) {
-        loadStates(h.menus, j, "states step");
-        h.menus.runPending();
-    };
-    host.steps["simulatorMode"] = [](Host& h, const json& j) { h.sections["simulatorMode"].load(h, j); };
 }
 
 }  // namespace vh

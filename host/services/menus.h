@@ -172,4 +172,14 @@ void registerViewCommands(Registry&, Workbench&);
 // Scenario keys, steps and record keys of the menu model.
 void addMenuScenario(Host&);
 
+// Path helpers shared by the model, the window views and the built-ins.
+// The parts of an item path ("Bar|Menu|Item"); an empty part is an error of `cmd`.
+std::vector<std::string> splitPath(const std::string& path, const char* cmd);
+// A caption without its access-key marker: "&&" is one &, "&x" is x.
+std::string stripMarker(const std::string& s);
+// The smallest id under a node: the order in which menus were first defined.
+int leafKey(const MenuNode& n);
+// Every item under a node with its path relative to the node, depth first.
+void leaves(const MenuNode& n, const std::string& prefix, std::vector<std::pair<const MenuNode*, std::string>>& out);
+
 }  // namespace vh

@@ -1,5 +1,7 @@
 #include "workbench.h"
 
+#include <cmath>
+
 namespace vh {
 
 void Workbench::echo(const std::string& line) {
@@ -78,6 +80,13 @@ std::vector<std::string> splitLines(const std::string& text) {
         p = nl + 1;
     }
     return out;
+}
+
+bool parseWhole(const std::string& text, long long& out) {
+    double d = 0;
+    if (!parseNumber(text, d) || std::floor(d) != d || std::fabs(d) > 1e15) return false;
+    out = static_cast<long long>(d);
+    return true;
 }
 
 json valueJson(const Value& v) {

@@ -85,6 +85,8 @@ public:
 // The lines of a text, without their line ends (a carriage return before a
 // line feed is dropped too); no empty line for a final line feed.
 std::vector<std::string> splitLines(const std::string& text);
+// A whole number written in a text (an id, a position, a handle).
+bool parseWhole(const std::string& text, long long& out);
 // A value as the record shows it: a list of its elements.
 json valueJson(const Value& v);
 // A dialog's arguments as the record shows them: one item each, a list for a
