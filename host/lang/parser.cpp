@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <deque>
+#include <unordered_map>
 #include <cstring>
 
 namespace vh {
@@ -397,6 +398,17 @@ struct Frame {
     Block* current;  // where statements go
 };
 
+// The keyword a statement begins with, in lower case; "" when the first word
+// is none (a command).
+std::string keywordOf(std::string_view word) {
+    static const std::unordered_map<std::string, int> keywords = {
+        {"let", 0}, {"unlet", 0}, {"if", 0}, {"elseif", 0}, {"else", 0}, {"endif", 0}, {"for", 0},
+        {"next", 0}, {"while", 0}, {"endwhile", 0}, {"exit", 0}, {"arguments", 0}};
+    if (word.size() < 2 || word.size() > 9) return std::string();
+    std::string w = lower(std::string(word));
+    return keywords.count(w) ? w : std::string();
+}
+
 std::string_view firstWord(std::string_view s, std::size_t& end) {
     std::size_t i = 0;
     while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '/' && s[i] != '(' && s[i] != '=' &&
@@ -573,9 +585,8 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
         for (std::string_view st : splitStatements(t)) {
             std::size_t end = 0;
             std::string_view first = firstWord(st, end);
-            // Only words of 2 to 9 letters can be keywords (if ... arguments).
-            std::string kw = first.size() >= 2 && first.size() <= 9 ? lower(std::string(first)) : std::string();
-            if (kw.empty() && !first.empty()) kw = "\x01";  // a command word
+            // The statement's keyword, or "" for a command word.
+            std::string kw = keywordOf(first);
             std::string_view rest = trim(st.substr(end));
             auto stmt = std::make_unique<Stmt>();
             stmt->line = lineNo;
