@@ -81,8 +81,8 @@ struct Linter {
                 if (w.kind == Word::Kind::Plain && w.text.size() > 1 && w.text[0] == '/') {
                     std::string sw = lower(w.text.substr(1));
                     if (def)
-                        for (const auto& spec : def->switches)
-                            if (spec.name == sw && spec.takesArg) ++i;
+                        for (const auto& known : def->switches)
+                            if (known.name == sw && known.takesArg) ++i;
                     continue;
                 }
                 if (++n == 2 && w.kind != Word::Kind::Plain) checkMenuCommand(s.line, w.text);

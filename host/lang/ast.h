@@ -49,9 +49,10 @@ struct Word {
     std::string text;            // the word's text (Plain: as written)
     std::vector<WordPart> parts; // Plain words with braces
     bool hasBraces() const;
-    // Plain words passed to a script are read as an expression; parsed once.
-    ExprPtr expr;
-    bool exprTried = false;
+    // Words passed to a script are read as an expression, parsed the first
+    // time they are needed (see Interpreter's wordExpression).
+    mutable ExprPtr expr;
+    mutable bool exprTried = false;
 };
 
 struct CommandLine {

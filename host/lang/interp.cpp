@@ -547,6 +547,18 @@ std::vector<std::string> Interpreter::expandWord(const Word& w) {
     return {s};
 }
 
+const Expr* Interpreter::wordExpression(const Word& w) {
+    if (!w.exprTried) {
+        w.exprTried = true;
+        try {
+            w.expr = parseExpression(w.text);
+        } catch (const ParseError&) {
+            w.expr.reset();
+        }
+    }
+    return w.expr.get();
+}
+
 void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t from, std::vector<Arg>& args,
                                     std::vector<Switch>& switches) {
     for (std::size_t i = from; i < words.size(); ++i) {
@@ -563,16 +575,8 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
             // A double-quoted word holding one single-quoted string ("'a b'",
             // as menu commands write a text with blanks) passes that string.
             if (w.kind == Word::Kind::DoubleQuoted && w.text.size() > 1 && w.text.front() == '\'' && w.text.back() == '\'') {
-                Word& mw = const_cast<Word&>(w);
-                if (!mw.exprTried) {
-                    mw.exprTried = true;
-                    try {
-                        mw.expr = parseExpression(w.text);
-                    } catch (const ParseError&) {
-                        mw.expr.reset();
-                    }
-                }
-                if (mw.expr && mw.expr->kind == Expr::Kind::Literal && mw.expr->value.isString()) a.value = mw.expr->value;
+                const Expr* e = wordExpression(w);
+                if (e && e->kind == Expr::Kind::Literal && e->value.isString()) a.value = e->value;
             }
             args.push_back(std::move(a));
             continue;
@@ -617,22 +621,14 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
         }
         // A plain word is read as an expression; a word that is not one, or a
         // bare name that no variable holds, is passed as its text.
-        Word& mw = const_cast<Word&>(w);
-        if (!mw.exprTried) {
-            mw.exprTried = true;
-            try {
-                mw.expr = parseExpression(w.text);
-            } catch (const ParseError&) {
-                mw.expr.reset();
-            }
-        }
+        const Expr* mw = wordExpression(w);
         Arg a;
-        if (!mw.expr) {
+        if (!mw) {
             a.value = Value::text(w.text);
-        } else if (mw.expr->kind == Expr::Kind::Var && !lookup(mw.expr->name)) {
+        } else if (mw->kind == Expr::Kind::Var && !lookupKey(mw->key)) {
             a.value = Value::text(w.text);
         } else {
-            a.value = evaluate(*mw.expr);
+            a.value = evaluate(*mw);
         }
         args.push_back(std::move(a));
     }
@@ -649,17 +645,17 @@ Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
             const Word& w = cl.words[i];
             if (isSwitchWord(w)) {
                 std::string sw = switchName(w);
-                const SwitchSpec* spec = nullptr;
+                const SwitchSpec* known = nullptr;
                 for (const auto& sp : def->switches)
-                    if (sp.name == sw) spec = &sp;
-                if (!spec && !universalSwitch(sw)) {
+                    if (sp.name == sw) known = &sp;
+                if (!known && !universalSwitch(sw)) {
                     if (ca.words.empty()) throw HostFault("unknown switch /" + sw + " for " + def->name);
                     ca.words.push_back(w.text);  // a word that happens to begin with a slash
                     ca.quoted.push_back(false);
                     continue;
                 }
                 Switch out{sw, ""};
-                if (spec && spec->takesArg) {
+                if (known && known->takesArg) {
                     if (i + 1 >= cl.words.size()) throw HostFault("switch /" + sw + " of " + def->name + " needs a value");
                     auto v = expandWord(cl.words[++i]);
                     out.arg = v.empty() ? "" : v[0];

@@ -140,6 +140,8 @@ private:
     Value callFunction(const Expr& e);
     Value callUserFunction(const UserFunction& f, std::vector<Value> args);
     std::vector<std::string> expandWord(const Word& w);
+    // A word read as an expression, parsed once; null when it is not one.
+    const Expr* wordExpression(const Word& w);
     void collectScriptArgs(const std::vector<Word>& words, std::size_t from, std::vector<Arg>& args,
                            std::vector<Switch>& switches);
     Slot* findSlot(Scope& scope, const std::string& key);
