@@ -79,20 +79,20 @@ struct Linter {
             for (std::size_t i = 0; i < cl.words.size(); ++i) {
                 const Word& w = cl.words[i];
                 if (w.kind == Word::Kind::Plain && w.text.size() > 1 && w.text[0] == '/') {
-                    std::string sw = lower(w.text.substr(1));
+                    std::string sw = lower(std::string(w.text.substr(1)));
                     if (def)
                         for (const auto& known : def->switches)
                             if (known.name == sw && known.takesArg) ++i;
                     continue;
                 }
-                if (++n == 2 && w.kind != Word::Kind::Plain) checkMenuCommand(s.line, w.text);
+                if (++n == 2 && w.kind != Word::Kind::Plain) checkMenuCommand(s.line, std::string(w.text));
             }
         }
         if (iequals(cl.name, "Execute") && !cl.words.empty()) {
             const Word& w = cl.words[0].kind == Word::Kind::Plain && !cl.words[0].text.empty() && cl.words[0].text[0] == '/'
                                 ? cl.words.back()
                                 : cl.words[0];
-            if (w.kind != Word::Kind::Plain || !w.hasBraces()) checkCommand(s.line, w.text, "script");
+            if (w.kind != Word::Kind::Plain || !w.hasBraces()) checkCommand(s.line, std::string(w.text), "script");
         }
     }
 
@@ -100,7 +100,7 @@ struct Linter {
     void collectUserFunctions(const Block& b) {
         for (const auto& s : b) {
             if (s->kind == Stmt::Kind::Command && iequals(s->command.name, "RegisterUserFunction") && !s->command.words.empty())
-                userFunctions.insert(lower(s->command.words[0].text));
+                userFunctions.insert(lower(std::string(s->command.words[0].text)));
             auto scan = [&](const Expr& e, auto& self) -> void {
                 if (e.kind == Expr::Kind::Call && iequals(e.name, "RegisterUserFunction") && !e.args.empty() &&
                     e.args[0]->kind == Expr::Kind::Literal && !e.args[0]->value.empty())

@@ -1,7 +1,9 @@
 // Syntax tree of a parsed script.  A script is parsed once and kept.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,9 @@ struct Word {
         DoubleQuoted,  // "text" (quotes removed, doubled quotes undone), never expanded
     };
     Kind kind = Kind::Plain;
-    std::string text;            // the word's text (Plain: as written)
+    // The word's text (Plain: as written), a view into its script's source
+    // (or into the script's own copy when quotes had to be undone).
+    std::string_view text;
     std::vector<WordPart> parts; // Plain words with braces
     bool hasBraces() const;
     // Words passed to a script are read as an expression, parsed the first
@@ -103,6 +107,8 @@ struct Stmt {
 
 struct Script {
     std::string name;
+    std::string source;              // the text parsed; words are views into it
+    std::deque<std::string> owned;   // word texts that differ from the source (quotes undone)
     Block body;
     int lines = 0;
 };

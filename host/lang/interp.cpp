@@ -14,7 +14,7 @@ bool isSwitchWord(const Word& w) {
            std::isalpha(static_cast<unsigned char>(w.text[1]));
 }
 
-std::string switchName(const Word& w) { return lower(w.text.substr(1)); }
+std::string switchName(const Word& w) { return lower(std::string(w.text.substr(1))); }
 
 bool universalSwitch(const std::string& s) { return s == "ne" || s == "noerr" || s == "quiet"; }
 
@@ -525,7 +525,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
 }
 
 std::vector<std::string> Interpreter::expandWord(const Word& w) {
-    if (w.kind != Word::Kind::Plain || !w.hasBraces()) return {w.text};
+    if (w.kind != Word::Kind::Plain || !w.hasBraces()) return {std::string(w.text)};
     if (w.parts.size() == 1) {
         Value v = evaluate(*w.parts[0].expr);
         std::vector<std::string> out;
@@ -551,7 +551,7 @@ const Expr* Interpreter::wordExpression(const Word& w) {
     if (!w.exprTried) {
         w.exprTried = true;
         try {
-            w.expr = parseExpression(w.text);
+            w.expr = parseExpression(std::string(w.text));
         } catch (const ParseError&) {
             w.expr.reset();
         }
@@ -571,7 +571,7 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
         }
         if (w.kind == Word::Kind::SingleQuoted || w.kind == Word::Kind::DoubleQuoted) {
             Arg a;
-            a.value = Value::text(w.text);
+            a.value = Value::text(std::string(w.text));
             // A double-quoted word holding one single-quoted string ("'a b'",
             // as menu commands write a text with blanks) passes that string.
             if (w.kind == Word::Kind::DoubleQuoted && w.text.size() > 1 && w.text.front() == '\'' && w.text.back() == '\'') {
@@ -599,7 +599,7 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
             continue;
         }
         if (w.text.size() > 1 && w.text[0] == '@') {
-            std::string key = lower(w.text.substr(1));
+            std::string key = lower(std::string(w.text.substr(1)));
             Scope* scope = frame_->locals;
             // Pass on a reference we hold, rather than a reference to it.
             auto it = scope->vars.find(key);
@@ -624,9 +624,9 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
         const Expr* mw = wordExpression(w);
         Arg a;
         if (!mw) {
-            a.value = Value::text(w.text);
+            a.value = Value::text(std::string(w.text));
         } else if (mw->kind == Expr::Kind::Var && !lookupKey(mw->key)) {
-            a.value = Value::text(w.text);
+            a.value = Value::text(std::string(w.text));
         } else {
             a.value = evaluate(*mw);
         }
@@ -650,7 +650,7 @@ Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
                     if (sp.name == sw) known = &sp;
                 if (!known && !universalSwitch(sw)) {
                     if (ca.words.empty()) throw HostFault("unknown switch /" + sw + " for " + def->name);
-                    ca.words.push_back(w.text);  // a word that happens to begin with a slash
+                    ca.words.emplace_back(w.text);  // a word that happens to begin with a slash
                     ca.quoted.push_back(false);
                     continue;
                 }

@@ -177,6 +177,7 @@ private:
     static ExprPtr binary(const std::string& op, ExprPtr a, ExprPtr b) {
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Binary;
+        e->args.reserve(2);
         e->name = op;
         e->op = opFromText(op, false);
         e->args.push_back(std::move(a));
@@ -266,6 +267,7 @@ private:
             advance();
             auto ix = std::make_unique<Expr>();
             ix->kind = Expr::Kind::Index;
+            ix->args.reserve(2);
             ix->args.push_back(std::move(e));
             ix->args.push_back(orExpr());
             expectOp("]");
@@ -442,6 +444,12 @@ bool Word::hasBraces() const {
 
 std::vector<std::string_view> splitStatements(std::string_view line) {
     std::vector<std::string_view> out;
+    splitStatementsInto(line, out);
+    return out;
+}
+
+void splitStatementsInto(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
     int depth = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -456,17 +464,16 @@ std::vector<std::string_view> splitStatements(std::string_view line) {
             --depth;
         } else if (c == ';' && depth == 0) {
             std::string_view piece = trim(line.substr(start, i - start));
-            if (!piece.empty() && piece[0] == '*') return out;  // a comment runs to the end of the line
+            if (!piece.empty() && piece[0] == '*') return;  // a comment runs to the end of the line
             if (!piece.empty()) out.push_back(piece);
             start = i + 1;
         }
     }
     std::string_view piece = trim(line.substr(start));
     if (!piece.empty() && piece[0] != '*') out.push_back(piece);
-    return out;
 }
 
-std::vector<Word> splitWords(std::string_view text, int line) {
+std::vector<Word> splitWords(std::string_view text, int line, std::deque<std::string>& owned) {
     std::vector<Word> words;
     words.reserve(8);
     std::size_t i = 0, n = text.size();
@@ -493,21 +500,28 @@ std::vector<Word> splitWords(std::string_view text, int line) {
         // A whole word in one kind of quotes: the quotes removed, doubled quotes undone.
         auto unquote = [&](char q) -> bool {
             if (r.size() < 2 || r.front() != q || r.back() != q) return false;
+            std::string_view inner = r.substr(1, r.size() - 2);
+            std::size_t first = inner.find(q);
+            if (first == std::string_view::npos) {
+                w.text = inner;  // nothing to undo: a view into the source
+                return true;
+            }
             std::string v;
-            v.reserve(r.size() - 2);
-            std::size_t k = 1, end = r.size() - 1;
-            while (k < end) {
-                std::size_t next = r.find(q, k);
-                if (next >= end) {
-                    v.append(r.substr(k, end - k));
+            v.reserve(inner.size());
+            std::size_t k = 0;
+            while (k < inner.size()) {
+                std::size_t next = inner.find(q, k);
+                if (next == std::string_view::npos) {
+                    v.append(inner.substr(k));
                     break;
                 }
-                v.append(r.substr(k, next - k));
-                if (next + 1 >= end || r[next + 1] != q) return false;  // closes before the end: not one quoted word
+                v.append(inner.substr(k, next - k));
+                if (next + 1 >= inner.size() || inner[next + 1] != q) return false;  // closes before the end
                 v.push_back(q);
                 k = next + 2;
             }
-            w.text = std::move(v);
+            owned.push_back(std::move(v));
+            w.text = owned.back();
             return true;
         };
         if (unquote('\'')) {
@@ -516,7 +530,7 @@ std::vector<Word> splitWords(std::string_view text, int line) {
             w.kind = Word::Kind::DoubleQuoted;
         } else {
             w.kind = Word::Kind::Plain;
-            w.text.assign(r);
+            w.text = r;
             // Braces: {expr} parts, outside quotes.
             std::size_t k = 0, lit = 0;
             bool q = false;
@@ -533,7 +547,7 @@ std::vector<Word> splitWords(std::string_view text, int line) {
                         if (r[j] == '{') ++d;
                         else if (r[j] == '}' && --d == 0) break;
                     }
-                    if (j >= r.size()) throw ParseError(line, "unterminated brace in '" + w.text + "'");
+                    if (j >= r.size()) throw ParseError(line, "unterminated brace in '" + std::string(w.text) + "'");
                     if (k > lit) {
                         WordPart p;
                         p.text.assign(r.substr(lit, k - lit));
@@ -570,7 +584,9 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
     Block* current = &script->body;
     int lineNo = 0;
     std::size_t pos = 0;
-    std::string_view all(text);
+    script->source = text;
+    std::string_view all(script->source);
+    std::vector<std::string_view> pieces;
     while (pos < all.size()) {
         std::size_t nl = all.find('\n', pos);
         std::string_view line = all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -582,7 +598,8 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                                          std::to_string(kMaxLineLength));
         std::string_view t = trim(line);
         if (t.empty() || t[0] == '*') continue;
-        for (std::string_view st : splitStatements(t)) {
+        splitStatementsInto(t, pieces);
+        for (std::string_view st : pieces) {
             std::size_t end = 0;
             std::string_view first = firstWord(st, end);
             // The statement's keyword, or "" for a command word.
@@ -630,7 +647,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
             } else if (kw == "unlet") {
                 stmt->kind = Stmt::Kind::Unlet;
                 stmt->switches = takeSwitches(rest);
-                for (auto& w : splitWords(rest, lineNo)) stmt->names.push_back(std::move(w.text));
+                for (auto& w : splitWords(rest, lineNo, script->owned)) stmt->names.emplace_back(w.text);
                 if (stmt->names.empty()) throw ParseError(lineNo, "unlet without a name");
                 current->push_back(std::move(stmt));
             } else if (kw == "if" || kw == "elseif") {
@@ -726,14 +743,14 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 current->push_back(std::move(stmt));
             } else if (kw == "arguments") {
                 stmt->kind = Stmt::Kind::Arguments;
-                for (auto& w : splitWords(rest, lineNo)) {
+                for (auto& w : splitWords(rest, lineNo, script->owned)) {
                     Param p;
-                    std::string nm = w.text;
+                    std::string nm(w.text);
                     if (w.kind == Word::Kind::Plain && !nm.empty() && nm[0] == '@') { p.byRef = true; nm = nm.substr(1); }
                     if (w.kind != Word::Kind::Plain || nm.empty() || !isIdentStart(nm[0]))
-                        throw ParseError(lineNo, "bad parameter '" + w.text + "'");
+                        throw ParseError(lineNo, "bad parameter '" + std::string(w.text) + "'");
                     for (char c : nm)
-                        if (!isIdentChar(c)) throw ParseError(lineNo, "bad parameter '" + w.text + "'");
+                        if (!isIdentChar(c)) throw ParseError(lineNo, "bad parameter '" + std::string(w.text) + "'");
                     p.name = nm;
                     stmt->params.push_back(p);
                 }
@@ -742,7 +759,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 if (first.empty()) throw ParseError(lineNo, "expected a command near '" + std::string(st) + "'");
                 stmt->kind = Stmt::Kind::Command;
                 stmt->command.name.assign(st.substr(0, end));
-                stmt->command.words = splitWords(st.substr(end), lineNo);
+                stmt->command.words = splitWords(st.substr(end), lineNo, script->owned);
                 current->push_back(std::move(stmt));
             }
         }

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +28,12 @@ ExprPtr parseExpression(const std::string& text);
 // Splits a line at the `;` that stand outside quotes, braces, brackets and
 // parentheses.  Text after a piece that begins with `*` is a comment and dropped.
 std::vector<std::string_view> splitStatements(std::string_view line);
+// The same into a vector the caller keeps (its capacity is reused).
+void splitStatementsInto(std::string_view line, std::vector<std::string_view>& out);
 
-// Splits a command's words (everything after the command word).
-std::vector<Word> splitWords(std::string_view text, int line);
+// Splits a command's words (everything after the command word).  The words
+// are views into `text`, or into `owned` where quotes had to be undone; both
+// must outlive them.
+std::vector<Word> splitWords(std::string_view text, int line, std::deque<std::string>& owned);
 
 }  // namespace vh

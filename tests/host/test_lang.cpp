@@ -148,7 +148,8 @@ TEST_F(Lang, StatementsSplitOutsideQuotesAndBrackets) {
 }
 
 TEST_F(Lang, WordsKeepQuotesAndBraces) {
-    auto w = splitWords(R"(  "a ""b"" {x}" 'c d' e{f}g /sw (1, 2))", 1);
+    std::deque<std::string> owned;
+    auto w = splitWords(R"(  "a ""b"" {x}" 'c d' e{f}g /sw (1, 2))", 1, owned);
     ASSERT_EQ(w.size(), 5u);
     EXPECT_EQ(w[0].kind, Word::Kind::DoubleQuoted);
     EXPECT_EQ(w[0].text, "a \"b\" {x}");
