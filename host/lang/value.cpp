@@ -129,6 +129,16 @@ std::string formatComplex(double re, double im) {
 }
 
 bool parseNumber(const std::string& text, double& out) {
+    std::size_t end = 0;
+    double value = 0;
+    if (!parseLeadingNumber(text, value, &end)) return false;
+    while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (end != text.size()) return false;
+    out = value;
+    return true;
+}
+
+bool parseLeadingNumber(const std::string& text, double& out, std::size_t* end) {
     std::size_t i = 0, n = text.size();
     while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     std::size_t start = i;
@@ -169,8 +179,7 @@ bool parseNumber(const std::string& text, double& out) {
             default: break;
         }
     }
-    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i != n) return false;
+    if (end) *end = i;
     out = value;
     return true;
 }

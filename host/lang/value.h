@@ -70,6 +70,10 @@ std::string formatComplex(double re, double im);
 // exponent, and an engineering suffix (f p n u m k meg g t).  Surrounding
 // blanks are allowed; anything else makes it fail.
 bool parseNumber(const std::string& text, double& out);
+// Reads the number at the start of a text (after blanks) with its suffix and
+// unit letters, whatever follows; `end` gets where it stopped.  False when the
+// text does not start with a number.
+bool parseLeadingNumber(const std::string& text, double& out, std::size_t* end = nullptr);
 
 // Case-insensitive comparison and folding of ASCII strings.
 std::string lower(std::string s);

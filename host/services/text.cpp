@@ -17,33 +17,6 @@ namespace {
 
 using Args = std::vector<Value>;
 
-// The number at the start of a text, with its engineering suffix; whatever
-// follows it is ignored ("10%" gives 10, "2.2kOhm" 2200).  False when the
-// text does not start with a number.
-bool leadingNumber(const std::string& s, double& out) {
-    std::size_t i = 0, n = s.size();
-    while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    std::size_t start = i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
-    if (i < n && s[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; ++digits; }
-    }
-    if (digits == 0) return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
-            while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
-            i = j;
-        }
-    }
-    while (i < n && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
-    return parseNumber(s.substr(start, i - start), out);
-}
-
 // The one text that Scan and Parse split; an empty vector gives none.
 bool singleText(const Args& a, const char* fn, std::string& out) {
     const Value& v = a[0];
@@ -122,7 +95,7 @@ void registerText(Registry& reg, Workbench&) {
         if (v.isNumber()) return v;
         std::vector<double> out(v.size(), 0.0);
         for (std::size_t i = 0; i < v.size(); ++i)
-            if (!leadingNumber(v.str(i), out[i])) out[i] = 0.0;
+            if (!parseLeadingNumber(v.str(i), out[i])) out[i] = 0.0;
         return Value::numbers(std::move(out));
     }});
 
