@@ -324,6 +324,7 @@ bool Interpreter::runLine(const std::string& line) {
     steps_ = 0;
     origin = Origin{};
     Frame* saved = frame_;
+    int savedDepth = depth_, savedNesting = nesting_;  // a line run from inside a script keeps its caller's count
     frame_ = &shell_;
     bool ok = true;
     try {
@@ -334,7 +335,8 @@ bool Interpreter::runLine(const std::string& line) {
     }
     origin = Origin{};
     frame_ = saved;
-    depth_ = 0;
+    depth_ = savedDepth;
+    nesting_ = savedNesting;
     return ok;
 }
 
@@ -393,6 +395,18 @@ Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg> 
 }
 
 Interpreter::Flow Interpreter::execBlock(const Block& b) {
+    // Blocks and script calls together nest at most limits.nesting deep, so
+    // that no script can exhaust the host's stack.
+    struct Guard {
+        int& n;
+        explicit Guard(int& c, int limit) : n(c) {
+            if (++n > limit) {
+                --n;
+                throw HostFault("blocks and script calls nested deeper than " + std::to_string(limit) + " levels");
+            }
+        }
+        ~Guard() { --n; }
+    } guard(nesting_, limits.nesting);
     for (const auto& s : b) {
         Flow f = exec(*s);
         if (f != Flow::Normal) return f;

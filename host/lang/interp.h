@@ -64,6 +64,7 @@ struct UserFunction {
 struct Limits {
     long long steps = 50'000'000;  // statements per top-level command line
     int depth = 200;               // nested script calls
+    int nesting = 2000;            // blocks and script calls together
     std::size_t vectorSize = 50'000'000;
     std::size_t lineLength = 65536;
 };
@@ -159,6 +160,7 @@ private:
     Frame shell_;
     Frame* frame_ = nullptr;
     int depth_ = 0;
+    int nesting_ = 0;
     long long steps_ = 0;
     std::string lastError_ = "ok";
     std::vector<UserFunction> userFunctions_;

@@ -185,7 +185,19 @@ private:
         return e;
     }
 
+    // Nesting (parentheses, brackets, calls, unary chains) is bounded, so that
+    // no expression can exhaust the stack of the parser or the interpreter.
+    struct Nest {
+        ExprParser& p;
+        explicit Nest(ExprParser& parser) : p(parser) {
+            if (++p.nesting_ > kMaxExpressionNesting)
+                throw ParseError(p.line_, "expression nested deeper than " + std::to_string(kMaxExpressionNesting) + " levels");
+        }
+        ~Nest() { --p.nesting_; }
+    };
+
     ExprPtr orExpr() {
+        Nest nest(*this);
         ExprPtr l = andExpr();
         while (isOp("||") || isWord("or")) {
             advance();
@@ -242,6 +254,7 @@ private:
     }
     ExprPtr unary() {
         if (isOp("-") || isOp("+") || isOp("!") || isWord("not")) {
+            Nest nest(*this);
             std::string op = isWord("not") ? "!" : opText();
             advance();
             auto e = std::make_unique<Expr>();
@@ -364,6 +377,7 @@ private:
     std::vector<Token>& toks_;
     std::size_t p_ = 0;
     int line_;
+    int nesting_ = 0;
 };
 
 // Finds `word` (case-insensitive, as a whole token) at depth 0 outside quotes.
@@ -399,6 +413,14 @@ struct Frame {
     Stmt* stmt;      // the If, For or While being filled
     Block* current;  // where statements go
 };
+
+// Opens a block; blocks nest at most kMaxBlockNesting deep, so that running
+// or freeing a script cannot exhaust the stack.
+void openBlock(std::vector<Frame>& stack, Stmt* stmt, Block* current, int line) {
+    if (stack.size() >= kMaxBlockNesting)
+        throw ParseError(line, "blocks nested deeper than " + std::to_string(kMaxBlockNesting) + " levels");
+    stack.push_back({stmt, current});
+}
 
 // The keyword a statement begins with, in lower case; "" when the first word
 // is none (a command).
@@ -665,7 +687,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     stmt->blocks.emplace_back();
                     Stmt* raw = stmt.get();
                     current->push_back(std::move(stmt));
-                    stack.push_back({raw, current});
+                    openBlock(stack, raw, current, lineNo);
                     current = &raw->blocks.back();
                 } else {
                     if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::If || stack.back().stmt->hasElse)
@@ -705,7 +727,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 }
                 Stmt* raw = stmt.get();
                 current->push_back(std::move(stmt));
-                stack.push_back({raw, current});
+                openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
             } else if (kw == "next") {
                 if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::For)
@@ -719,7 +741,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 stmt->value = parseExpr(rest, lineNo);
                 Stmt* raw = stmt.get();
                 current->push_back(std::move(stmt));
-                stack.push_back({raw, current});
+                openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
             } else if (kw == "endwhile") {
                 if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::While)

@@ -16,8 +16,11 @@ struct ParseError : std::runtime_error {
     ParseError(int l, const std::string& m) : std::runtime_error(m), line(l) {}
 };
 
-// The longest script line the parser takes.
+// The longest script line the parser takes, and how deep expressions and
+// blocks may nest.
 constexpr std::size_t kMaxLineLength = 65536;
+constexpr int kMaxExpressionNesting = 200;
+constexpr std::size_t kMaxBlockNesting = 200;
 
 // Parses a whole script.  Throws ParseError naming the first faulty line.
 std::unique_ptr<Script> parseScript(const std::string& name, const std::string& text);

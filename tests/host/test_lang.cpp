@@ -227,6 +227,26 @@ TEST_F(Lang, LimitsStopRunawayScripts) {
     EXPECT_NE(obs.errors[0].find("t:3: vector over the size limit"), std::string::npos);
 }
 
+TEST_F(Lang, DeepNestingIsRefusedNotOverflowed) {
+    // Expressions and blocks nested past their limits are syntax errors.
+    std::string deep = "Let x = " + std::string(100000, '(') + "1\n";
+    EXPECT_THROW(parseScript("s", deep), ParseError);
+    EXPECT_THROW(parseScript("s", "Let x = " + std::string(100000, '-') + "1\n"), ParseError);
+    std::string blocks;
+    for (int i = 0; i < 5000; ++i) blocks += "if 1 then\n";
+    EXPECT_THROW(parseScript("s", blocks), ParseError);
+    // Within the limits, blocks and script calls together stay bounded at run time.
+    in.limits.nesting = 50;
+    std::string nested;
+    for (int i = 0; i < 30; ++i) nested += "if 1 then\n";
+    nested += "inner\n";
+    for (int i = 0; i < 30; ++i) nested += "endif\n";
+    src.texts["inner"] = nested;
+    run("inner\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_NE(obs.errors[0].find("nested deeper than 50 levels"), std::string::npos);
+}
+
 TEST_F(Lang, OverlongLinesAreRefused) {
     std::string line = "Echo '" + std::string(kMaxLineLength, 'x') + "'\n";
     try {
