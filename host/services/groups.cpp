@@ -164,16 +164,7 @@ std::string writeDataFile(const DataGroup& g) {
 }
 
 DataGroup readDataFile(const std::string& text, const std::string& where) {
-    std::vector<std::string> lines;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        auto nl = text.find('\n', p);
-        std::string l = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-        if (nl == std::string::npos) break;
-        p = nl + 1;
-    }
+    std::vector<std::string> lines = splitLines(text);
     if (lines.empty() || lines[0] != kDataHeader) throw ScriptError(where + " is not a data file");
     auto bad = [&where](std::size_t n, const std::string& what) {
         return ScriptError(where + " line " + std::to_string(n + 1) + ": " + what);

@@ -19,6 +19,12 @@ struct NoScripts : vh::ScriptSource {
     const vh::Script* find(const std::string&) override { return nullptr; }
 };
 
+// Keeps the message of each error the interpreter records.
+struct Errors : vh::Observer {
+    std::vector<std::string> messages;
+    void onError(const std::string&, int, const std::string& m) override { messages.push_back(m); }
+};
+
 class BuiltinTest : public ::testing::Test {
 protected:
     vh::Registry registry;

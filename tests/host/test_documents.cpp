@@ -4,6 +4,7 @@
 // the same documents back.
 #include <gtest/gtest.h>
 
+#include "builtin_fixture.h"
 #include "lang/errors.h"
 #include "lang/interp.h"
 #include "services/documents.h"
@@ -141,14 +142,8 @@ TEST(DocumentFormat, DamagedFilesAreRefusedWithTheirLine) {
     EXPECT_THROW(readDataFile("VELDRANE DATA 1\nreal\tv\t\t1\n", "f"), ScriptError);  // names no group
 }
 
-struct NoScripts : ScriptSource {
-    const Script* find(const std::string&) override { return nullptr; }
-};
-
-struct Errors : Observer {
-    std::vector<std::string> messages;
-    void onError(const std::string&, int, const std::string& m) override { messages.push_back(m); }
-};
+using vhtest::Errors;
+using vhtest::NoScripts;
 
 // A workbench with files and the document family.
 class Documents : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "builtin_fixture.h"
 #include "core/host.h"
 #include "lang/errors.h"
 #include "lang/parser.h"
@@ -16,14 +17,8 @@ using namespace vh;
 
 namespace {
 
-struct NoScripts : ScriptSource {
-    const Script* find(const std::string&) override { return nullptr; }
-};
-
-struct Errors : Observer {
-    std::vector<std::string> messages;
-    void onError(const std::string&, int, const std::string& m) override { messages.push_back(m); }
-};
+using vhtest::Errors;
+using vhtest::NoScripts;
 
 // A workbench with the menu family and the shell's Echo, Scan and Length.
 class MenuModelTest : public ::testing::Test {
