@@ -21,10 +21,53 @@ std::size_t broadcastSize(Op op, const Value& a, const Value& b) {
 std::size_t at(std::size_t n, std::size_t i) { return n == 1 ? 0 : i; }
 
 void carryAttributes(Value& r, const Value& a, const Value& b) {
-    const Value& src = (a.x || !a.units.empty()) ? a : b;
+    if (!a.hasAttributes() && !b.hasAttributes()) return;
+    const Value& src = (a.x() || !a.units().empty()) ? a : b;
     if (src.size() == r.size()) {
-        r.x = src.x;
-        r.divisions = src.divisions;
+        r.setX(src.x());
+        r.setDivisions(src.divisions());
+    }
+}
+
+// Arithmetic over whole arrays, the operator chosen once outside the loop.
+// `sa`/`sb`: the operand is one number, applied to every element.
+template <class F>
+void arith(double* out, const double* pa, const double* pb, std::size_t n, bool sa, bool sb, F f) {
+    if (sa && sb) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(pa[0], pb[0]);
+    } else if (sb) {
+        const double y = pb[0];
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(pa[i], y);
+    } else if (sa) {
+        const double x = pa[0];
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(x, pb[i]);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = f(pa[i], pb[i]);
+    }
+}
+
+void realArith(Op op, double* out, const double* pa, const double* pb, std::size_t n, bool sa, bool sb) {
+    switch (op) {
+        case Op::Add: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x + y; }); return;
+        case Op::Sub: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x - y; }); return;
+        case Op::Mul: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x * y; }); return;
+        case Op::Div: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x / y; }); return;
+        case Op::Pow: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return std::pow(x, y); }); return;
+        default: throw ScriptError(std::string("unknown operator ") + opText(op));
+    }
+}
+
+// As the general comparison orders two numbers (a NaN compares equal).
+bool scalarCompare(Op op, double x, double y) {
+    int c = x < y ? -1 : (x > y ? 1 : 0);
+    switch (op) {
+        case Op::Eq: return c == 0;
+        case Op::Ne: return c != 0;
+        case Op::Lt: return c < 0;
+        case Op::Gt: return c > 0;
+        case Op::Le: return c <= 0;
+        case Op::Ge: return c >= 0;
+        default: return false;
     }
 }
 
@@ -51,7 +94,7 @@ Value compare(Op op, const Value& a, const Value& b) {
             }
             c = x < y ? -1 : (x > y ? 1 : 0);
         } else {
-            std::string s = lower(a.textAt(ia)), t = lower(b.textAt(ib));
+            std::string s = lower(a.textAt(ia)), t = lower(b.textAt(ib));  // NOLINT
             c = s.compare(t);
             c = c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
@@ -110,10 +153,33 @@ const char* opText(Op op) {
 }
 
 Value binaryOp(Op op, const Value& a, const Value& b) {
+    if (a.isPlainNumber() && b.isPlainNumber()) {
+        // One number with another: no vectors, no attributes.
+        double x = a.real(0), y = b.real(0);
+        switch (op) {
+            case Op::Add: return Value::number(x + y);
+            case Op::Sub: return Value::number(x - y);
+            case Op::Mul: return Value::number(x * y);
+            case Op::Div: return Value::number(x / y);
+            case Op::Pow: return Value::number(std::pow(x, y));
+            case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge:
+                return Value::number(scalarCompare(op, x, y) ? 1.0 : 0.0);
+            default: break;
+        }
+    }
     if (op == Op::Cat) {
+        if (a.size() == 1 && b.size() == 1) {
+            std::string s;
+            a.appendTextAt(0, s);
+            b.appendTextAt(0, s);
+            return Value::text(std::move(s));
+        }
         std::size_t n = broadcastSize(op, a, b);
         std::vector<std::string> out(n);
-        for (std::size_t i = 0; i < n; ++i) out[i] = a.textAt(at(a.size(), i)) + b.textAt(at(b.size(), i));
+        for (std::size_t i = 0; i < n; ++i) {
+            a.appendTextAt(at(a.size(), i), out[i]);
+            b.appendTextAt(at(b.size(), i), out[i]);
+        }
         return Value::texts(std::move(out));
     }
     if (op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Gt || op == Op::Le || op == Op::Ge)
@@ -153,45 +219,41 @@ Value binaryOp(Op op, const Value& a, const Value& b) {
         r = Value::complexes(std::move(re), std::move(im));
     } else {
         std::vector<double> out(n);
-        const double* pa = a.reals().data();
-        const double* pb = b.reals().data();
-        bool sa = a.size() == 1, sb = b.size() == 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            double x = pa[sa ? 0 : i], y = pb[sb ? 0 : i];
-            double z;
-            switch (op) {
-                case Op::Add: z = x + y; break;
-                case Op::Sub: z = x - y; break;
-                case Op::Mul: z = x * y; break;
-                case Op::Div: z = x / y; break;
-                case Op::Pow: z = std::pow(x, y); break;
-                default: throw ScriptError(std::string("unknown operator ") + opText(op));
-            }
-            out[i] = z;
-        }
+        if (n) realArith(op, out.data(), a.realData(), b.realData(), n, a.size() == 1, b.size() == 1);
         r = Value::numbers(std::move(out));
     }
     carryAttributes(r, a, b);
-    if (op == Op::Add || op == Op::Sub) r.units = !a.units.empty() ? a.units : b.units;
+    if (op == Op::Add || op == Op::Sub) r.setUnits(!a.units().empty() ? a.units() : b.units());
     return r;
 }
 
 Value unaryOp(Op op, const Value& a) {
     needNumbers(op, a);
-    Value r = a;
-    if (op == Op::Neg) {
-        for (auto& v : r.reals()) v = -v;
-        for (auto& v : r.imags()) v = -v;
-    } else if (op == Op::Not) {
+    if (op == Op::Not) {
+        if (a.isPlainNumber()) return Value::number(a.real(0) == 0 ? 1.0 : 0.0);
         std::vector<double> out(a.size());
         for (std::size_t i = 0; i < a.size(); ++i) out[i] = (a.real(i) == 0 && a.imag(i) == 0) ? 1.0 : 0.0;
-        r = Value::numbers(std::move(out));
+        return Value::numbers(std::move(out));
     }
-    return r;
+    if (op == Op::Neg) {
+        if (a.isPlainNumber()) return Value::number(-a.real(0));
+        Value r = a;
+        for (auto& v : r.reals()) v = -v;
+        for (auto& v : r.imags()) v = -v;
+        return r;
+    }
+    return a;
 }
 
 Value indexValue(const Value& v, const Value& index) {
     if (index.isString()) throw ScriptError("an index must be a number");
+    if (index.size() == 1) {
+        double d = index.real(0);
+        long long i = std::llround(d);
+        if (i < 0 || static_cast<std::size_t>(i) >= v.size())
+            throw ScriptError("index " + formatNumber(d) + " out of range (vector of length " + std::to_string(v.size()) + ")");
+        return v.element(static_cast<std::size_t>(i));
+    }
     Value r = v.isString() ? Value::emptyText() : Value();
     for (std::size_t k = 0; k < index.size(); ++k) {
         double d = index.real(k);

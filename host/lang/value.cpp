@@ -4,122 +4,246 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <charconv>
 
 namespace vh {
 
-Value Value::number(double v) { Value r; r.re_.push_back(v); return r; }
+namespace {
+// Texts up to this length fit the string's own buffer: held inline, they cost no allocation.
+constexpr std::size_t kInlineText = 15;
+}  // namespace
 
-Value Value::complex(std::complex<double> v) {
-    Value r;
-    r.re_.push_back(v.real());
-    r.im_.push_back(v.imag());
-    return r;
-}
+Value Value::complex(std::complex<double> v) { return complexes({v.real()}, {v.imag()}); }
 
 Value Value::text(std::string s) {
     Value r;
     r.type_ = Type::String;
-    r.str_.push_back(std::move(s));
+    if (s.size() <= kInlineText) {
+        r.rep_ = Rep::Text;
+        r.text_ = std::move(s);
+    } else {
+        r.rep_ = Rep::Heap;
+        r.store_ = std::make_shared<Store>();
+        r.store_->str.push_back(std::move(s));
+    }
     return r;
 }
 
-Value Value::numbers(std::vector<double> v) { Value r; r.re_ = std::move(v); return r; }
+Value Value::numbers(std::vector<double> v) {
+    if (v.size() == 1) return number(v[0]);
+    Value r;
+    if (v.empty()) return r;
+    r.rep_ = Rep::Heap;
+    r.store_ = std::make_shared<Store>();
+    r.store_->re = std::move(v);
+    return r;
+}
 
 Value Value::complexes(std::vector<double> re, std::vector<double> im) {
     Value r;
-    r.re_ = std::move(re);
-    r.im_ = std::move(im);
-    r.im_.resize(r.re_.size(), 0.0);
+    r.rep_ = Rep::Heap;
+    r.store_ = std::make_shared<Store>();
+    r.store_->re = std::move(re);
+    r.store_->im = std::move(im);
+    r.store_->im.resize(r.store_->re.size(), 0.0);
     return r;
 }
 
 Value Value::texts(std::vector<std::string> v) {
+    if (v.size() == 1) return text(std::move(v[0]));
     Value r;
     r.type_ = Type::String;
-    r.str_ = std::move(v);
+    if (v.empty()) return r;
+    r.rep_ = Rep::Heap;
+    r.store_ = std::make_shared<Store>();
+    r.store_->str = std::move(v);
     return r;
+}
+
+void Value::materialize() const {
+    if (rep_ == Rep::Heap) return;
+    auto s = std::make_shared<Store>();
+    if (rep_ == Rep::Num) s->re.push_back(num_);
+    else if (rep_ == Rep::Text) s->str.push_back(text_);
+    store_ = std::move(s);
+    rep_ = Rep::Heap;
+}
+
+Value::Store& Value::own() {
+    if (rep_ != Rep::Heap) materialize();
+    else if (store_.use_count() > 1) store_ = std::make_shared<Store>(*store_);
+    return *store_;
 }
 
 std::string Value::textAt(std::size_t i) const {
-    if (isString()) return str_[i];
-    if (!im_.empty()) return formatComplex(re_[i], im_[i]);
-    return formatNumber(re_[i]);
+    if (isString()) return str(i);
+    if (isComplex()) return formatComplex(store_->re[i], store_->im[i]);
+    return formatNumber(real(i));
+}
+
+void Value::appendTextAt(std::size_t i, std::string& out) const {
+    if (isString()) out += str(i);
+    else if (isComplex()) out += formatComplex(store_->re[i], store_->im[i]);
+    else appendNumber(real(i), out);
 }
 
 bool Value::numberAt(std::size_t i, double& out) const {
-    if (isNumber()) { out = re_[i]; return true; }
-    return parseNumber(str_[i], out);
+    if (isNumber()) { out = real(i); return true; }
+    return parseNumber(str(i), out);
 }
 
 Value Value::element(std::size_t i) const {
-    Value r;
-    r.type_ = type_;
-    if (isString()) {
-        r.str_.push_back(str_[i]);
-    } else {
-        r.re_.push_back(re_[i]);
-        if (!im_.empty()) r.im_.push_back(im_[i]);
-    }
-    return r;
+    if (isString()) return text(str(i));
+    if (isComplex()) return complexes({store_->re[i]}, {store_->im[i]});
+    return number(real(i));
 }
 
 void Value::setElement(std::size_t i, const Value& v) {
     if (v.isString() != isString()) {
         // Assigning across types converts the whole vector to the new type.
+        Value conv;
         if (v.isString()) {
             std::vector<std::string> s;
             for (std::size_t k = 0; k < size(); ++k) s.push_back(textAt(k));
-            *this = texts(std::move(s));
+            conv = texts(std::move(s));
         } else {
             std::vector<double> n(size(), 0.0);
             for (std::size_t k = 0; k < size(); ++k) numberAt(k, n[k]);
-            *this = numbers(std::move(n));
+            conv = numbers(std::move(n));
+        }
+        conv.attrs_ = std::move(attrs_);
+        *this = std::move(conv);
+    }
+    if (i == 0 && size() <= 1 && rep_ != Rep::Heap) {
+        // One element held inline stays inline.
+        if (isString() && (v.empty() || v.str(0).size() <= kInlineText)) {
+            rep_ = Rep::Text;
+            text_ = v.empty() ? std::string() : v.str(0);
+            return;
+        }
+        if (isNumber() && !v.isComplex()) {
+            rep_ = Rep::Num;
+            num_ = v.empty() ? 0.0 : v.real(0);
+            return;
         }
     }
+    Store& s = own();
     if (isString()) {
-        if (i >= str_.size()) str_.resize(i + 1);
-        str_[i] = v.str_.empty() ? std::string() : v.str_[0];
+        if (i >= s.str.size()) s.str.resize(i + 1);
+        s.str[i] = v.empty() ? std::string() : v.str(0);
         return;
     }
-    if (i >= re_.size()) {
-        re_.resize(i + 1, 0.0);
-        if (!im_.empty()) im_.resize(i + 1, 0.0);
+    if (i >= s.re.size()) {
+        s.re.resize(i + 1, 0.0);
+        if (!s.im.empty()) s.im.resize(i + 1, 0.0);
     }
-    re_[i] = v.re_.empty() ? 0.0 : v.re_[0];
-    if (v.isComplex() && im_.empty()) im_.assign(re_.size(), 0.0);
-    if (!im_.empty()) im_[i] = v.isComplex() ? v.im_[0] : 0.0;
+    s.re[i] = v.empty() ? 0.0 : v.real(0);
+    if (v.isComplex() && s.im.empty()) s.im.assign(s.re.size(), 0.0);
+    if (!s.im.empty()) s.im[i] = v.isComplex() ? v.imag(0) : 0.0;
 }
 
 void Value::append(const Value& v) {
-    if (size() == 0 && v.isString() != isString()) {
-        type_ = v.type_;
+    if (size() == 0 && v.isString() != isString()) type_ = v.type_;
+    if (v.empty()) return;
+    if (size() == 0 && !v.attrs_) {
+        // Appending to nothing: share the other's elements.
+        rep_ = v.rep_;
+        num_ = v.num_;
+        text_ = v.text_;
+        store_ = v.store_;
+        if (v.isString() != isString()) type_ = v.type_;
+        return;
     }
     if (isString()) {
-        for (std::size_t k = 0; k < v.size(); ++k) str_.push_back(v.textAt(k));
+        Store& s = own();
+        for (std::size_t k = 0; k < v.size(); ++k) s.str.push_back(v.textAt(k));
         return;
     }
     if (v.isString()) {
-        Value conv;
         std::vector<std::string> s;
         for (std::size_t k = 0; k < size(); ++k) s.push_back(textAt(k));
-        for (std::size_t k = 0; k < v.size(); ++k) s.push_back(v.str_[k]);
-        *this = texts(std::move(s));
+        for (std::size_t k = 0; k < v.size(); ++k) s.push_back(v.str(k));
+        Value conv = texts(std::move(s));
+        conv.attrs_ = std::move(attrs_);
+        *this = std::move(conv);
         return;
     }
-    if (v.isComplex() && im_.empty()) im_.assign(re_.size(), 0.0);
+    Store& s = own();
+    if (v.isComplex() && s.im.empty()) s.im.assign(s.re.size(), 0.0);
     for (std::size_t k = 0; k < v.size(); ++k) {
-        re_.push_back(v.re_[k]);
-        if (!im_.empty()) im_.push_back(v.imag(k));
+        s.re.push_back(v.real(k));
+        if (!s.im.empty()) s.im.push_back(v.imag(k));
     }
 }
 
-std::string formatNumber(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-    if (v == 0) return "0";
+void Value::appendToText(const Value& v) {
+    if (rep_ == Rep::Text) {
+        if (text_.size() + (v.isString() ? v.str(0).size() : 0) <= kInlineText && v.isString()) {
+            text_ += v.str(0);
+            return;
+        }
+        std::string t = std::move(text_);
+        text_.clear();
+        v.appendTextAt(0, t);
+        rep_ = Rep::Heap;
+        store_ = std::make_shared<Store>();
+        store_->str.push_back(std::move(t));
+        return;
+    }
+    Store& s = own();
+    v.appendTextAt(0, s.str[0]);
+}
+
+namespace {
+const std::shared_ptr<const Value> kNoX;
+const std::string kNoUnits;
+const std::vector<std::size_t> kNoDivisions;
+}  // namespace
+
+const std::shared_ptr<const Value>& Value::x() const { return attrs_ ? attrs_->x : kNoX; }
+const std::string& Value::units() const { return attrs_ ? attrs_->units : kNoUnits; }
+const std::vector<std::size_t>& Value::divisions() const { return attrs_ ? attrs_->divisions : kNoDivisions; }
+
+Value::Attributes& Value::ownAttributes() {
+    if (!attrs_) attrs_ = std::make_shared<Attributes>();
+    else if (attrs_.use_count() > 1) attrs_ = std::make_shared<Attributes>(*attrs_);
+    return *attrs_;
+}
+
+void Value::setX(std::shared_ptr<const Value> x) {
+    if (!x && !attrs_) return;
+    ownAttributes().x = std::move(x);
+}
+
+void Value::setUnits(std::string units) {
+    if (units.empty() && !attrs_) return;
+    ownAttributes().units = std::move(units);
+}
+
+void Value::setDivisions(std::vector<std::size_t> divisions) {
+    if (divisions.empty() && !attrs_) return;
+    ownAttributes().divisions = std::move(divisions);
+}
+
+void appendNumber(double v, std::string& out) {
+    if (std::isnan(v)) { out += "NaN"; return; }
+    if (std::isinf(v)) { out += v > 0 ? "Inf" : "-Inf"; return; }
+    if (v == 0) { out += '0'; return; }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return buf;
+    std::to_chars_result r;
+    if (v == std::trunc(v) && std::fabs(v) < 1e10) {
+        // Whole numbers print as %.10g prints them, without its cost.
+        r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    } else {
+        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+    }
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+std::string formatNumber(double v) {
+    std::string s;
+    appendNumber(v, s);
+    return s;
 }
 
 std::string formatComplex(double re, double im) {

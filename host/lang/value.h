@@ -1,9 +1,19 @@
 // The language's value: a vector of numbers (real or complex) or of strings,
 // optionally carrying an x (reference) vector, units and divisions.
+//
+// How it is held, so that the common cases cost no heap allocation and no copy:
+// - one real number, or one text short enough for the string's own buffer,
+//   is held inline;
+// - anything else lives in a store shared between copies of the value and
+//   copied only when one of them is written (copy on write);
+// - the attributes (x vector, units, divisions) live in a block of their own,
+//   shared the same way, and absent for the values that have none.
+// Values are not shared between threads.
 #pragma once
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +22,10 @@ namespace vh {
 
 class Value {
 public:
-    enum class Type { Number, String };
+    enum class Type : std::uint8_t { Number, String };
 
     Value() = default;
-    static Value number(double v);
+    static Value number(double v) { Value r; r.rep_ = Rep::Num; r.num_ = v; return r; }
     static Value complex(std::complex<double> v);
     static Value text(std::string s);
     static Value numbers(std::vector<double> v);
@@ -26,45 +36,88 @@ public:
     Type type() const { return type_; }
     bool isString() const { return type_ == Type::String; }
     bool isNumber() const { return type_ == Type::Number; }
-    bool isComplex() const { return type_ == Type::Number && !im_.empty(); }
-    std::size_t size() const { return isString() ? str_.size() : re_.size(); }
+    bool isComplex() const { return type_ == Type::Number && rep_ == Rep::Heap && !store_->im.empty(); }
+    std::size_t size() const {
+        switch (rep_) {
+            case Rep::Empty: return 0;
+            case Rep::Num: case Rep::Text: return 1;
+            case Rep::Heap: break;
+        }
+        return isString() ? store_->str.size() : store_->re.size();
+    }
     bool empty() const { return size() == 0; }
+    // One real number without attributes: what arithmetic on scalars takes inline.
+    bool isPlainNumber() const { return rep_ == Rep::Num && !attrs_; }
 
     // Element access; callers check bounds.
-    double real(std::size_t i) const { return re_[i]; }
-    double imag(std::size_t i) const { return im_.empty() ? 0.0 : im_[i]; }
-    const std::string& str(std::size_t i) const { return str_[i]; }
+    double real(std::size_t i) const { return rep_ == Rep::Num ? num_ : store_->re[i]; }
+    double imag(std::size_t i) const { return rep_ == Rep::Heap && !store_->im.empty() ? store_->im[i] : 0.0; }
+    const std::string& str(std::size_t i) const { return rep_ == Rep::Text ? text_ : store_->str[i]; }
+    // The real parts in order, without a copy (null when there are none).
+    const double* realData() const { return rep_ == Rep::Num ? &num_ : rep_ == Rep::Heap ? store_->re.data() : nullptr; }
     // Element i as text: strings as they are, numbers formatted.
     std::string textAt(std::size_t i) const;
+    // Appends element i as text to `out`.
+    void appendTextAt(std::size_t i, std::string& out) const;
     // Element i as a number: numbers as they are, strings read like Val.
     // Returns false when a string element is not a number.
     bool numberAt(std::size_t i, double& out) const;
 
-    const std::vector<double>& reals() const { return re_; }
-    const std::vector<double>& imags() const { return im_; }
-    const std::vector<std::string>& strs() const { return str_; }
-    std::vector<double>& reals() { return re_; }
-    std::vector<double>& imags() { return im_; }
-    std::vector<std::string>& strs() { return str_; }
+    // The elements as vectors.  The const forms never change what the value
+    // holds; the others give the value a store of its own first.
+    const std::vector<double>& reals() const { materialize(); return store_->re; }
+    const std::vector<double>& imags() const { materialize(); return store_->im; }
+    const std::vector<std::string>& strs() const { materialize(); return store_->str; }
+    std::vector<double>& reals() { return own().re; }
+    std::vector<double>& imags() { return own().im; }
+    std::vector<std::string>& strs() { return own().str; }
 
     Value element(std::size_t i) const;
     void setElement(std::size_t i, const Value& v);  // grows the vector when needed
     void append(const Value& v);
+    // Appends text to a value that holds one text (`let s = s & t` in place).
+    void appendToText(const Value& v);
 
     // Attributes carried along with the data.
-    std::shared_ptr<const Value> x;       // reference (x) vector, or null
-    std::string units;                    // units or physical type
-    std::vector<std::size_t> divisions;   // start index of each division
+    const std::shared_ptr<const Value>& x() const;  // reference (x) vector, or null
+    const std::string& units() const;                // units or physical type
+    const std::vector<std::size_t>& divisions() const;  // start index of each division
+    void setX(std::shared_ptr<const Value> x);
+    void setUnits(std::string units);
+    void setDivisions(std::vector<std::size_t> divisions);
+    bool hasAttributes() const { return attrs_ != nullptr; }
+    // Takes all three attributes of another value (shared, not copied).
+    void shareAttributes(const Value& from) { attrs_ = from.attrs_; }
+    void clearAttributes() { attrs_.reset(); }
 
 private:
+    enum class Rep : std::uint8_t { Empty, Num, Text, Heap };
+    struct Store {
+        std::vector<double> re;
+        std::vector<double> im;  // empty when real, else the same size as re
+        std::vector<std::string> str;
+    };
+    struct Attributes {
+        std::shared_ptr<const Value> x;
+        std::string units;
+        std::vector<std::size_t> divisions;
+    };
+    // Moves an inline element into a store (keeping the inline copy readable).
+    void materialize() const;
+    Store& own();
+    Attributes& ownAttributes();
+
     Type type_ = Type::Number;
-    std::vector<double> re_;
-    std::vector<double> im_;  // empty when real, else the same size as re_
-    std::vector<std::string> str_;
+    mutable Rep rep_ = Rep::Empty;
+    double num_ = 0;
+    std::string text_;
+    mutable std::shared_ptr<Store> store_;
+    std::shared_ptr<Attributes> attrs_;
 };
 
 // How numbers print in Echo, in braces and when joined to strings.
 std::string formatNumber(double v);
+void appendNumber(double v, std::string& out);
 std::string formatComplex(double re, double im);
 // Reads a number the way Val does: optional sign, digits, decimal point,
 // exponent, and an engineering suffix (f p n u m k meg g t).  Surrounding

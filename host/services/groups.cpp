@@ -140,7 +140,7 @@ std::string writeDataFile(const DataGroup& g) {
     out += line({"group", g.name});
     if (!g.title.empty()) out += line({"title", g.title});
     for (const auto& [name, v] : g.vectors) {
-        std::vector<std::string> f{v.isString() ? "text" : v.isComplex() ? "complex" : "real", name, v.units};
+        std::vector<std::string> f{v.isString() ? "text" : v.isComplex() ? "complex" : "real", name, v.units()};
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (v.isString()) {
                 f.push_back(v.str(i));
@@ -154,9 +154,9 @@ std::string writeDataFile(const DataGroup& g) {
     // x vectors and divisions after all vectors, so that they can name any of them.
     for (const auto& [name, xname] : g.xNames) out += line({"x", name, xname});
     for (const auto& [name, v] : g.vectors) {
-        if (!v.divisions.empty()) {
+        if (!v.divisions().empty()) {
             std::vector<std::string> f{"divisions", name};
-            for (auto d : v.divisions) f.push_back(std::to_string(d));
+            for (auto d : v.divisions()) f.push_back(std::to_string(d));
             out += line(f);
         }
     }
@@ -202,7 +202,7 @@ DataGroup readDataFile(const std::string& text, const std::string& where) {
                     v = Value::complexes(std::move(re), std::move(im));
                 }
             }
-            v.units = f[2];
+            v.setUnits(f[2]);
             g.vectors.emplace_back(f[1], std::move(v));
         } else if (kind == "x") {
             if (f.size() != 3) throw bad(n, "'x' takes a vector and its x vector");
@@ -210,19 +210,20 @@ DataGroup readDataFile(const std::string& text, const std::string& where) {
             if (!g.vector(f[1]) || !xv) throw bad(n, "'x' names a vector that is not in the file");
             auto x = std::make_shared<const Value>(*xv);
             for (auto& [k, v] : g.vectors)
-                if (iequals(k, f[1])) v.x = x;
+                if (iequals(k, f[1])) v.setX(x);
             g.xNames.emplace_back(f[1], f[2]);
         } else if (kind == "divisions") {
             if (f.size() < 2 || !g.vector(f[1])) throw bad(n, "'divisions' names a vector that is not in the file");
             for (auto& [k, v] : g.vectors)
                 if (iequals(k, f[1])) {
-                    v.divisions.clear();
+                    std::vector<std::size_t> divisions;
                     for (std::size_t i = 2; i < f.size(); ++i) {
                         double d = 0;
                         if (!readDouble(f[i], d) || d < 0 || std::floor(d) != d || d > static_cast<double>(v.size()))
                             throw bad(n, "'" + f[i] + "' is not a division start");
-                        v.divisions.push_back(static_cast<std::size_t>(d));
+                        divisions.push_back(static_cast<std::size_t>(d));
                     }
+                    v.setDivisions(std::move(divisions));
                 }
         } else {
             throw bad(n, "unknown record '" + kind + "'");

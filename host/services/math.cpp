@@ -26,16 +26,14 @@ Value numeric(const Value& v, const std::string& fn) {
     for (std::size_t i = 0; i < v.size(); ++i)
         if (!v.numberAt(i, out[i])) throw ScriptError(fn + ": '" + v.str(i) + "' is not a number");
     Value r = Value::numbers(std::move(out));
-    r.x = v.x;
-    r.divisions = v.divisions;
-    r.units = v.units;
+    r.shareAttributes(v);
     return r;
 }
 
 Value finish(Value r, const Value& src, const std::string& units) {
-    r.x = src.x;
-    r.divisions = src.divisions;
-    r.units = units;
+    r.setX(src.x());
+    r.setDivisions(src.divisions());
+    r.setUnits(units);
     return r;
 }
 
@@ -45,7 +43,7 @@ Value toReal(const Value& arg, const std::string& fn, F f, bool keepUnits, const
     Value v = numeric(arg, fn);
     std::vector<double> out(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) out[i] = f(C(v.real(i), v.imag(i)));
-    return finish(Value::numbers(std::move(out)), v, keepUnits ? v.units : std::string(units));
+    return finish(Value::numbers(std::move(out)), v, keepUnits ? v.units() : std::string(units));
 }
 
 // A function with a complex form: real elements stay real unless one lies
@@ -101,8 +99,8 @@ Value pairwise(const Args& a, const std::string& fn, bool wantMax) {
     }
     // The attributes come from the full-length argument, the first one when both are.
     const Value* src = &x;
-    if (nx != n || (!x.x && y.x && ny == n)) src = &y;
-    return finish(Value::numbers(std::move(out)), *src, src->units);
+    if (nx != n || (!x.x() && y.x() && ny == n)) src = &y;
+    return finish(Value::numbers(std::move(out)), *src, src->units());
 }
 
 double degrees(C z) { return std::arg(z) * 180.0 / kPi; }
@@ -143,7 +141,7 @@ void registerMath(Registry& reg, Workbench&) {
         Value r = v;
         for (auto& x : r.reals()) x /= peak;
         for (auto& x : r.imags()) x /= peak;
-        r.units.clear();
+        r.setUnits("");
         return r;
     }});
 

@@ -55,11 +55,11 @@ Value slice(const Value& v, std::size_t b, std::size_t e) {
     } else {
         r = Value::numbers(std::vector<double>(v.reals().begin() + b, v.reals().begin() + e));
     }
-    r.units = v.units;
+    r.setUnits(v.units());
     return r;
 }
 
-bool hasMatchingX(const Value& v) { return v.x && v.x->size() == v.size(); }
+bool hasMatchingX(const Value& v) { return v.x() && v.x()->size() == v.size(); }
 
 // Element i as a complex number; false for a text that is not a number.
 bool complexAt(const Value& v, std::size_t i, std::complex<double>& out) {
@@ -141,11 +141,11 @@ Value extreme(const Args& a, const char* fn, bool wantMax) {
         hi = argNumber(a, 2, fn);
         if (hi < lo) std::swap(lo, hi);
     }
-    bool withX = hasMatchingX(v) && v.x->isNumber();
+    bool withX = hasMatchingX(v) && v.x()->isNumber();
     std::size_t best = v.size();
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (ranged) {
-            double x = withX ? v.x->real(i) : static_cast<double>(i);
+            double x = withX ? v.x()->real(i) : static_cast<double>(i);
             if (!(x >= lo && x <= hi)) continue;
         }
         if (std::isnan(keys[i])) continue;
@@ -156,8 +156,8 @@ Value extreme(const Args& a, const char* fn, bool wantMax) {
         return Value::number(std::nan(""));
     }
     Value r = Value::number(keys[best]);
-    r.units = v.units;
-    if (withX) r.x = std::make_shared<const Value>(v.x->element(best));
+    r.setUnits(v.units());
+    if (withX) r.setX(std::make_shared<const Value>(v.x()->element(best)));
     return r;
 }
 
@@ -233,11 +233,12 @@ void registerVectors(Registry& reg, Workbench&) {
         if (to < from) throw ScriptError("Range: the last index " + std::to_string(to) + " is before the first " + std::to_string(from));
         std::size_t b = static_cast<std::size_t>(from), e = static_cast<std::size_t>(to) + 1;
         Value r = slice(v, b, e);
-        if (hasMatchingX(v)) r.x = std::make_shared<const Value>(slice(*v.x, b, e));
-        if (!v.divisions.empty()) {
-            r.divisions.push_back(0);
-            for (std::size_t d : v.divisions)
-                if (d > b && d < e) r.divisions.push_back(d - b);
+        if (hasMatchingX(v)) r.setX(std::make_shared<const Value>(slice(*v.x(), b, e)));
+        if (!v.divisions().empty()) {
+            std::vector<std::size_t> divisions{0};
+            for (std::size_t d : v.divisions())
+                if (d > b && d < e) divisions.push_back(d - b);
+            r.setDivisions(std::move(divisions));
         }
         return r;
     }});
@@ -308,7 +309,7 @@ void registerVectors(Registry& reg, Workbench&) {
             }
             r = v.isComplex() ? Value::complexes(std::move(re), std::move(im)) : Value::numbers(std::move(re));
         }
-        r.units = v.units;
+        r.setUnits(v.units());
         return r;
     }});
 
@@ -349,12 +350,12 @@ void registerVectors(Registry& reg, Workbench&) {
             std::complex<double> s = 0;
             for (std::size_t i = 0; i < v.size(); ++i) s += std::complex<double>(v.real(i), v.imag(i));
             Value r = Value::complex(s);
-            r.units = v.units;
+            r.setUnits(v.units());
             return r;
         }
         std::vector<double> x = v.isString() ? realNumbers(v, "Sum") : v.reals();
         Value r = Value::number(std::accumulate(x.begin(), x.end(), 0.0));
-        r.units = v.units;
+        r.setUnits(v.units());
         return r;
     }});
 
@@ -371,7 +372,7 @@ void registerVectors(Registry& reg, Workbench&) {
             std::vector<double> x = v.isString() ? realNumbers(v, "Mean") : v.reals();
             r = Value::number(std::accumulate(x.begin(), x.end(), 0.0) / n);
         }
-        r.units = v.units;
+        r.setUnits(v.units());
         return r;
     }});
 

@@ -75,8 +75,8 @@ protected:
     void survivesOddArguments(const std::vector<std::string>& names) {
         in.limits.vectorSize = 10000;
         vh::Value skewed = vh::Value::numbers({1, 2, 3});
-        skewed.x = std::make_shared<const vh::Value>(vh::Value::numbers({0}));
-        skewed.divisions = {0, 7};
+        skewed.setX(std::make_shared<const vh::Value>(vh::Value::numbers({0})));
+        skewed.setDivisions({0, 7});
         const std::vector<vh::Value> odd = {
             vh::Value(), vh::Value::emptyText(), vh::Value::number(std::nan("")), vh::Value::number(-1),
             vh::Value::number(1e300), vh::Value::text("FALSE"), vh::Value::texts({"a;b", "", "\"c"}),

@@ -95,8 +95,8 @@ TEST(DocumentFormat, DataFileReadsBackWhatItWrote) {
     g.title = kAwkward;
     g.set("time", Value::numbers({0, 1e-9, 0.1, 1.0 / 3}));
     Value v = Value::numbers({1.5, -2, 3e300, 4});
-    v.units = "V";
-    v.divisions = {0, 2};
+    v.setUnits("V");
+    v.setDivisions({0, 2});
     g.set("v(out)", v);
     g.set("gain", Value::complexes({1, 0.5}, {-1, 2}));
     g.set("DCopGroup", Value::texts({"op1", kAwkward}));
@@ -108,10 +108,10 @@ TEST(DocumentFormat, DataFileReadsBackWhatItWrote) {
     const Value* out = back.vector("V(OUT)");
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->reals(), v.reals());  // exact, not printed to 10 digits
-    EXPECT_EQ(out->units, "V");
-    EXPECT_EQ(out->divisions, v.divisions);
-    ASSERT_TRUE(out->x);
-    EXPECT_EQ(out->x->reals(), g.vector("time")->reals());
+    EXPECT_EQ(out->units(), "V");
+    EXPECT_EQ(out->divisions(), v.divisions());
+    ASSERT_TRUE(out->x());
+    EXPECT_EQ(out->x()->reals(), g.vector("time")->reals());
     EXPECT_EQ(back.vector("gain")->imags(), (std::vector<double>{-1, 2}));
     EXPECT_EQ(back.vector("DCopGroup")->strs(), (std::vector<std::string>{"op1", kAwkward}));
 }

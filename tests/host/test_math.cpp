@@ -17,9 +17,9 @@ protected:
     // An AC response with x = frequency, units V, two runs.
     void setResponse() {
         vh::Value v = vh::Value::complexes({3, 0, -1}, {4, 2, 0});
-        v.x = std::make_shared<const vh::Value>(vh::Value::numbers({10, 100, 1000}));
-        v.units = "V";
-        v.divisions = {0, 2};
+        v.setX(std::make_shared<const vh::Value>(vh::Value::numbers({10, 100, 1000})));
+        v.setUnits("V");
+        v.setDivisions({0, 2});
         in.setGlobal("resp", v);
     }
 };
@@ -113,16 +113,16 @@ TEST_F(Math, ResultsKeepTheXVectorAndDivisions) {
     };
     for (const auto& c : cases) {
         vh::Value r = eval(std::string(c.fn) + "(resp)");
-        ASSERT_TRUE(r.x) << c.fn;
-        EXPECT_EQ(r.x->reals(), (Numbers{10, 100, 1000})) << c.fn;
-        EXPECT_EQ(r.divisions, (std::vector<std::size_t>{0, 2})) << c.fn;
-        EXPECT_EQ(r.units, c.units) << c.fn;
+        ASSERT_TRUE(r.x()) << c.fn;
+        EXPECT_EQ(r.x()->reals(), (Numbers{10, 100, 1000})) << c.fn;
+        EXPECT_EQ(r.divisions(), (std::vector<std::size_t>{0, 2})) << c.fn;
+        EXPECT_EQ(r.units(), c.units) << c.fn;
     }
     EXPECT_EQ(eval("mag(resp)").reals(), (Numbers{5, 2, 1}));
     EXPECT_EQ(eval("ph(resp)").reals(), (Numbers{std::atan2(4.0, 3.0) * 180 / kPi, 90, 180}));
     // min and max take them from the full-length argument.
     vh::Value m = eval("max(1.5, mag(resp))");
-    ASSERT_TRUE(m.x);
+    ASSERT_TRUE(m.x());
     EXPECT_EQ(m.reals(), (Numbers{5, 2, 1.5}));
 }
 

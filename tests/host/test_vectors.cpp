@@ -19,9 +19,9 @@ protected:
     // in two runs starting at 0 and 3.
     void setWave() {
         vh::Value y = vh::Value::numbers({1, 5, 3, 5, 2});
-        y.x = std::make_shared<const vh::Value>(vh::Value::numbers({0, 10, 20, 30, 40}));
-        y.units = "V";
-        y.divisions = {0, 3};
+        y.setX(std::make_shared<const vh::Value>(vh::Value::numbers({0, 10, 20, 30, 40})));
+        y.setUnits("V");
+        y.setDivisions({0, 3});
         in.setGlobal("wave", y);
     }
 };
@@ -42,14 +42,14 @@ TEST_F(Vectors, RangeKeepsTheXValuesUnitsAndDivisionsOfItsPart) {
     setWave();
     vh::Value r = eval("Range(wave, 1, 3)");
     EXPECT_EQ(r.reals(), (Numbers{5, 3, 5}));
-    ASSERT_TRUE(r.x);
-    EXPECT_EQ(r.x->reals(), (Numbers{10, 20, 30}));
-    EXPECT_EQ(r.units, "V");
-    EXPECT_EQ(r.divisions, (std::vector<std::size_t>{0, 2}));  // the second run starts at old index 3
+    ASSERT_TRUE(r.x());
+    EXPECT_EQ(r.x()->reals(), (Numbers{10, 20, 30}));
+    EXPECT_EQ(r.units(), "V");
+    EXPECT_EQ(r.divisions(), (std::vector<std::size_t>{0, 2}));  // the second run starts at old index 3
 
     vh::Value one = eval("Range(wave, 3, 3)");
-    ASSERT_TRUE(one.x);
-    EXPECT_EQ(one.x->reals(), (Numbers{30}));
+    ASSERT_TRUE(one.x());
+    EXPECT_EQ(one.x()->reals(), (Numbers{30}));
 }
 
 TEST_F(Vectors, RangeRefusesIndexesOutsideTheVector) {
@@ -206,18 +206,18 @@ TEST_F(Vectors, MaximumAndMinimumCarryTheXPositionOfTheExtreme) {
     setWave();
     vh::Value mx = eval("Maximum(wave)");
     EXPECT_EQ(mx.reals(), (Numbers{5}));
-    ASSERT_TRUE(mx.x);
-    EXPECT_EQ(mx.x->reals(), (Numbers{10}));  // the first of two equal maxima
-    EXPECT_EQ(mx.units, "V");
+    ASSERT_TRUE(mx.x());
+    EXPECT_EQ(mx.x()->reals(), (Numbers{10}));  // the first of two equal maxima
+    EXPECT_EQ(mx.units(), "V");
 
     vh::Value mn = eval("Minimum(wave)");
     EXPECT_EQ(mn.reals(), (Numbers{1}));
-    EXPECT_EQ(mn.x->reals(), (Numbers{0}));
+    EXPECT_EQ(mn.x()->reals(), (Numbers{0}));
 
     // Within an x range (bounds in either order), ends included.
     vh::Value part = eval("Maximum(wave, 40, 15)");
     EXPECT_EQ(part.reals(), (Numbers{5}));
-    EXPECT_EQ(part.x->reals(), (Numbers{30}));
+    EXPECT_EQ(part.x()->reals(), (Numbers{30}));
     EXPECT_EQ(eval("Minimum(wave, 20, 40)").reals(), (Numbers{2}));
 }
 
