@@ -55,10 +55,19 @@ const Script* Host::parse(int index) {
 }
 
 const Script* Host::find(const std::string& name) {
+    // Names as written, found or not: the table never changes.
+    auto known = found_.find(name);
+    if (known != found_.end()) return known->second;
+    if (found_.size() > 10000) found_.clear();
     int i = library.find(name);
-    if (i < 0) return nullptr;
+    if (i < 0) {
+        found_.emplace(name, nullptr);
+        return nullptr;
+    }
     try {
-        return parse(i);
+        const Script* s = parse(i);
+        found_.emplace(name, s);
+        return s;
     } catch (const ParseError& e) {
         throw HostFault(std::string("script ") + library.entries()[i].name + " line " + std::to_string(e.line) +
                         ": syntax error: " + e.what());

@@ -65,6 +65,7 @@ public:
 
 private:
     std::unordered_map<int, std::unique_ptr<Script>> parsed_;
+    std::unordered_map<std::string, const Script*> found_;  // by name as asked for
 };
 
 }  // namespace vh

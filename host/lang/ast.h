@@ -1,6 +1,7 @@
 // Syntax tree of a parsed script.  A script is parsed once and kept.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -11,6 +12,30 @@
 #include "value.h"
 
 namespace vh {
+
+struct Slot;
+struct Script;
+struct CommandDef;
+struct FunctionDef;
+
+// Where a variable name was last found, kept in its syntax node: valid while
+// the scopes it was looked up in have gained or lost no name.
+struct VarCache {
+    std::uint64_t scope = 0;     // serial of the local scope
+    std::uint32_t version = 0;   // its version then
+    std::uint32_t globals = 0;   // the globals' version then
+    Slot* slot = nullptr;
+};
+
+// What a call site's name resolved to, kept while the tables it was looked
+// up in are unchanged.
+struct CallCache {
+    std::uint64_t generation = 0;  // 0: not resolved
+    const FunctionDef* function = nullptr;
+    int userFunction = -1;
+    const CommandDef* command = nullptr;
+    const Script* script = nullptr;
+};
 
 struct Expr {
     enum class Kind {
@@ -29,7 +54,10 @@ struct Expr {
     std::string name;  // variable or function name, or operator
     std::string key;   // Var: the name in lower case, as variables are looked up
     Op op = Op::None;  // Unary and Binary: the operator
+    int argIndex = 0;  // Var: N for $argN, else 0
     std::vector<std::unique_ptr<Expr>> args;
+    mutable VarCache var;    // Var
+    mutable CallCache call;  // Call
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -81,7 +109,9 @@ struct Stmt {
     // Let: target (scope via isGlobal), optional element index, value.
     std::vector<std::string> switches;  // Let and Unlet switches (lower case)
     std::string target;
+    std::string targetKey;  // target in lower case
     bool isGlobal = false;
+    bool appendsToTarget = false;  // let s = s & word: appended in place
     ExprPtr index;
     ExprPtr value;
 
@@ -103,6 +133,8 @@ struct Stmt {
     std::vector<Param> params;
 
     CommandLine command;
+    mutable VarCache var;    // Let and For: the target's slot
+    mutable CallCache call;  // Command
 };
 
 struct Script {

@@ -28,6 +28,11 @@ thread_local Origin origin;
 
 }  // namespace
 
+const std::string& Interpreter::Frame::name() const {
+    static const std::string none;
+    return script ? *script : none;
+}
+
 Interpreter::Interpreter(Registry& registry, ScriptSource& scripts) : registry_(registry), scripts_(scripts) {
     shell_.locals = &globals_;
     // Language built-ins that read the interpreter's own state.
@@ -60,35 +65,33 @@ Interpreter::Interpreter(Registry& registry, ScriptSource& scripts) : registry_(
 // ---------------------------------------------------------------- variables
 
 Slot* Interpreter::findSlot(Scope& scope, const std::string& key) {
-    auto it = scope.vars.find(key);
-    if (it == scope.vars.end()) return nullptr;
-    Slot* s = &it->second;
+    Slot* s = scope.find(key);
     int hops = 0;
-    while (s->isRef()) {
+    while (s && s->isRef()) {
         if (++hops > 1000) throw HostFault("reference loop on '" + key + "'");
-        auto jt = s->refScope->vars.find(s->refKey);
-        if (jt == s->refScope->vars.end()) return nullptr;
-        s = &jt->second;
+        s = s->refScope->find(s->refKey);
     }
     return s;
 }
 
 const Value* Interpreter::global(const std::string& name) const {
-    auto it = globals_.vars.find(lower(name));
-    return it == globals_.vars.end() ? nullptr : &it->second.value;
+    const Slot* s = globals_.find(lower(name));
+    return s ? &s->value : nullptr;
 }
 
 void Interpreter::setGlobal(const std::string& name, const Value& v) {
     std::string key = lower(name);
     if (readOnly_.count(key)) throw ScriptError("global:" + name + " is read-only");
-    globals_.vars[key].value = v;
+    Slot& slot = globals_.get(key);
+    slot.value = v;
     globalNames_.emplace(key, name);
+    slot.named = true;
 }
 
 void Interpreter::unsetGlobal(const std::string& name) {
     std::string key = lower(name);
     if (readOnly_.count(key)) throw ScriptError("global:" + name + " is read-only");
-    globals_.vars.erase(key);
+    globals_.erase(key);
 }
 
 void Interpreter::setReadOnly(const std::string& name, bool ro) {
@@ -99,10 +102,10 @@ void Interpreter::setReadOnly(const std::string& name, bool ro) {
 
 std::vector<std::pair<std::string, Value>> Interpreter::globals() const {
     std::vector<std::pair<std::string, Value>> out;
-    for (const auto& [key, slot] : globals_.vars) {
+    globals_.forEach([&](const std::string& key, const Slot& slot) {
         auto n = globalNames_.find(key);
         out.emplace_back(n == globalNames_.end() ? key : n->second, slot.value);
-    }
+    });
     return out;
 }
 
@@ -110,6 +113,17 @@ const Value* Interpreter::lookup(const std::string& name) {
     if (name.size() > 7 && iequals(name.substr(0, 7), "global:")) return global(name.substr(7));
     if (!name.empty() && name[0] == ':') return groupVector ? groupVector(name.substr(1)) : nullptr;
     return lookupKey(lower(name));
+}
+
+const Value* Interpreter::argValue(std::size_t n) {
+    Frame& f = frame_ ? *frame_ : shell_;
+    if (n == 0 || !f.args || n > f.args->size()) return nullptr;
+    Arg& a = (*f.args)[n - 1];
+    if (a.refScope) {
+        Slot* s = findSlot(*a.refScope, a.refKey);
+        return s ? &s->value : nullptr;
+    }
+    return &a.value;
 }
 
 const Value* Interpreter::lookupKey(const std::string& key) {
@@ -122,19 +136,29 @@ const Value* Interpreter::lookupKey(const std::string& key) {
             n = n * 10 + static_cast<std::size_t>(key[i] - '0');
             if (n > 100000) { digits = false; break; }
         }
-        if (digits) {
-            if (n == 0 || n > f.args.size()) return nullptr;
-            Arg& a = f.args[n - 1];
-            if (a.refScope) {
-                Slot* s = findSlot(*a.refScope, a.refKey);
-                return s ? &s->value : nullptr;
-            }
-            return &a.value;
-        }
+        if (digits) return argValue(n);
     }
     if (Slot* s = findSlot(*f.locals, key)) return &s->value;
-    auto it = globals_.vars.find(key);
-    return it == globals_.vars.end() ? nullptr : &it->second.value;
+    Slot* g = globals_.find(key);
+    return g ? &g->value : nullptr;
+}
+
+void Interpreter::noVector(const Expr& e) { throw ScriptError("no vector '" + e.name + "'"); }
+
+const Value* Interpreter::lookupVarSlow(const Expr& e) {
+    Frame& f = frame_ ? *frame_ : shell_;
+    Scope& locals = *f.locals;
+    VarCache& c = e.var;
+    if (e.argIndex) return argValue(static_cast<std::size_t>(e.argIndex));
+    Slot* s = locals.find(e.key);
+    if (s && s->isRef()) {
+        s = findSlot(locals, e.key);  // followed each time: the far slot may go
+        return s ? &s->value : nullptr;
+    }
+    if (!s) s = globals_.find(e.key);
+    if (!s) return nullptr;
+    c = VarCache{locals.serial, locals.version, globals_.version, s};
+    return &s->value;
 }
 
 bool Interpreter::exists(const std::string& name) { return lookup(name) != nullptr; }
@@ -149,7 +173,7 @@ void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* 
     Frame& f = frame_ ? *frame_ : shell_;
     std::string key = lower(name);
     Scope* scope = isGlobal ? &globals_ : f.locals;
-    Slot* slot = &scope->vars[key];
+    Slot* slot = &scope->get(key);
     std::string written = name;  // the variable's own name, also when reached through a reference
     int hops = 0;
     while (slot->isRef()) {
@@ -157,11 +181,12 @@ void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* 
         scope = slot->refScope;
         key = slot->refKey;
         written = key;
-        slot = &scope->vars[key];
+        slot = &scope->get(key);
     }
     if (scope == &globals_) {
         if (readOnly_.count(key)) throw ScriptError("global:" + written + " is read-only");
         globalNames_.emplace(key, written);
+        slot->named = true;
     }
     if (!index) {
         slot->value = std::move(v);
@@ -176,6 +201,53 @@ void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* 
 }
 
 // ---------------------------------------------------------------- evaluation
+
+Slot* Interpreter::letSlotSlow(const Stmt& s) {
+    Frame& f = frame_ ? *frame_ : shell_;
+    Scope& locals = *f.locals;
+    VarCache& c = s.var;
+    Slot* slot = locals.find(s.targetKey);
+    // New names, references and globals (read-only ones, names to record)
+    // take the general path.
+    if (!slot || slot->isRef()) return nullptr;
+    if (&locals == &globals_ && (!slot->named || readOnly_.count(s.targetKey))) return nullptr;
+    c = VarCache{locals.serial, locals.version, globals_.version, slot};
+    return slot;
+}
+
+std::vector<Arg>& Interpreter::takeArgs() {
+    if (spareArgs_.empty()) return *new std::vector<Arg>();
+    std::vector<Arg>* v = spareArgs_.back().release();
+    spareArgs_.pop_back();
+    return *v;
+}
+
+void Interpreter::giveArgs(std::vector<Arg>& a) {
+    a.clear();
+    spareArgs_.emplace_back(&a);
+}
+
+std::vector<Value>& Interpreter::takeValues() {
+    if (spareValues_.empty()) return *new std::vector<Value>();
+    std::vector<Value>* v = spareValues_.back().release();
+    spareValues_.pop_back();
+    return *v;
+}
+
+void Interpreter::giveValues(std::vector<Value>& v) {
+    v.clear();
+    spareValues_.emplace_back(&v);
+}
+
+namespace {
+// Gives a borrowed vector back however the scope is left.
+template <class T, class Give>
+struct Borrowed {
+    T& v;
+    Give give;
+    ~Borrowed() { give(v); }
+};
+}  // namespace
 
 Value Interpreter::evaluateText(const std::string& expr) {
     ExprPtr e;
@@ -192,7 +264,7 @@ Value Interpreter::evaluate(const Expr& e) {
         case Expr::Kind::Literal:
             return e.value;
         case Expr::Kind::Var: {
-            const Value* v = lookupKey(e.key);
+            const Value* v = lookupVar(e);
             if (!v) throw ScriptError("no vector '" + e.name + "'");
             return *v;
         }
@@ -208,10 +280,18 @@ Value Interpreter::evaluate(const Expr& e) {
         }
         case Expr::Kind::Call:
             return callFunction(e);
-        case Expr::Kind::Index:
-            return indexValue(evaluate(*e.args[0]), evaluate(*e.args[1]));
-        case Expr::Kind::Unary:
-            return unaryOp(e.op, evaluate(*e.args[0]));
+        case Expr::Kind::Index: {
+            // The vector is read in place when evaluating the index cannot change it.
+            const Expr& ix = *e.args[1];
+            bool pure = ix.kind == Expr::Kind::Literal || ix.kind == Expr::Kind::Var;
+            Value tv, ti;
+            const Value& v = pure ? operand(*e.args[0], tv) : (tv = evaluate(*e.args[0]));
+            return indexValue(v, operand(ix, ti));
+        }
+        case Expr::Kind::Unary: {
+            Value t;
+            return unaryOp(e.op, operand(*e.args[0], t));
+        }
         case Expr::Kind::Binary: {
             if (e.op == Op::And || e.op == Op::Or) {
                 Value a = evaluate(*e.args[0]);
@@ -226,6 +306,9 @@ Value Interpreter::evaluate(const Expr& e) {
             // Operands that are variables or literals are read in place,
             // unless evaluating the right one could change the left one.
             const Expr& right = *e.args[1];
+            if (const Value* a = direct(*e.args[0])) {
+                if (const Value* b = direct(right)) return binaryOp(e.op, *a, *b);
+            }
             bool pure = right.kind == Expr::Kind::Literal || right.kind == Expr::Kind::Var;
             Value ta, tb;
             const Value& a = pure ? operand(*e.args[0], ta) : (ta = evaluate(*e.args[0]));
@@ -242,25 +325,34 @@ Value Interpreter::evaluate(const Expr& e) {
     return Value();
 }
 
-const Value& Interpreter::operand(const Expr& e, Value& tmp) {
-    if (e.kind == Expr::Kind::Literal) return e.value;
-    if (e.kind == Expr::Kind::Var) {
-        const Value* v = lookupKey(e.key);
-        if (!v) throw ScriptError("no vector '" + e.name + "'");
-        return *v;
+bool Interpreter::condition(const Expr& e) {
+    if (e.kind == Expr::Kind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
+        const Value* a = direct(*e.args[0]);
+        const Value* b = a ? direct(*e.args[1]) : nullptr;
+        if (a && b && a->isPlainNumber() && b->isPlainNumber()) return compareNumbers(e.op, a->real(0), b->real(0));
     }
-    tmp = evaluate(e);
-    return tmp;
+    return truth(evaluate(e));
 }
 
 Value Interpreter::callFunction(const Expr& e) {
-    std::vector<Value> args;
+    std::vector<Value>& args = takeValues();
+    auto give = [this](std::vector<Value>& v) { giveValues(v); };
+    Borrowed<std::vector<Value>, decltype(give)> borrowed{args, give};
     args.reserve(e.args.size());
     for (const auto& a : e.args) args.push_back(evaluate(*a));
-    for (const auto& uf : userFunctions_)
-        if (iequals(uf.name, e.name)) return callUserFunction(uf, std::move(args));
-    const FunctionDef* def = registry_.function(e.name);
-    if (!def) throw HostFault("unknown function '" + e.name + "'");
+    // The name is resolved once and kept while no function is added.
+    CallCache& c = e.call;
+    std::uint64_t gen = generation();
+    if (c.generation != gen) {
+        c = CallCache{};
+        for (std::size_t i = 0; i < userFunctions_.size(); ++i)
+            if (iequals(userFunctions_[i].name, e.name)) c.userFunction = static_cast<int>(i);
+        if (c.userFunction < 0) c.function = registry_.function(e.name);
+        if (c.userFunction < 0 && !c.function) throw HostFault("unknown function '" + e.name + "'");
+        c.generation = gen;
+    }
+    if (c.userFunction >= 0) return callUserFunction(userFunctions_[static_cast<std::size_t>(c.userFunction)], args);
+    const FunctionDef* def = c.function;
     int n = static_cast<int>(args.size());
     if (n < def->minArgs || (def->maxArgs >= 0 && n > def->maxArgs))
         throw HostFault("function " + def->name + " takes " + std::to_string(def->minArgs) +
@@ -272,32 +364,51 @@ Value Interpreter::callFunction(const Expr& e) {
 }
 
 void Interpreter::registerUserFunction(const UserFunction& f) {
-    for (auto& uf : userFunctions_)
-        if (iequals(uf.name, f.name)) { uf = f; return; }
+    ++userFunctionsGen_;
+    for (std::size_t i = 0; i < userFunctions_.size(); ++i)
+        if (iequals(userFunctions_[i].name, f.name)) {
+            userFunctions_[i] = f;
+            userTargets_[i] = UserTarget{};
+            return;
+        }
     userFunctions_.push_back(f);
+    userTargets_.push_back(UserTarget{});
 }
 
-Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value> args) {
+Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& args) {
     int n = static_cast<int>(args.size());
     if (n < f.minArgs || n > f.maxArgs)
         throw HostFault("function " + f.name + " takes " + std::to_string(f.minArgs) +
                         (f.maxArgs == f.minArgs ? "" : " to " + std::to_string(f.maxArgs)) + " arguments, not " +
                         std::to_string(n));
+    // The script's first argument is a reference to the result.
     Scope result;
-    std::vector<Arg> callArgs;
-    Arg rv;
-    rv.refScope = &result;
-    rv.refKey = "rv";
-    callArgs.push_back(rv);
-    for (auto& v : args) {
-        Arg a;
-        a.value = std::move(v);
-        callArgs.push_back(std::move(a));
+    std::vector<Arg>& callArgs = takeArgs();
+    auto give = [this](std::vector<Arg>& a) { giveArgs(a); };
+    Borrowed<std::vector<Arg>, decltype(give)> borrowed{callArgs, give};
+    callArgs.resize(args.size() + 1);
+    callArgs[0].refScope = &result;
+    callArgs[0].refKey = "rv";
+    for (std::size_t i = 0; i < args.size(); ++i) callArgs[i + 1].value = std::move(args[i]);
+    // Whether the name is a table script is settled once; a script file is
+    // asked for on each call (the file service keeps where it found it).
+    std::size_t index = static_cast<std::size_t>(&f - userFunctions_.data());
+    UserTarget& target = userTargets_[index];
+    std::uint64_t gen = generation();
+    if (target.generation != gen) {
+        target.script = scripts_.find(f.script);
+        target.generation = gen;
     }
-    callScript(f.script, std::move(callArgs));
-    auto it = result.vars.find("rv");
-    if (it == result.vars.end()) throw ScriptError("function " + f.name + " gave no result");
-    return it->second.value;
+    if (target.script) {
+        runScript(*target.script, callArgs);
+    } else {
+        const std::string* text = scriptFile ? scriptFile(f.script) : nullptr;
+        if (!text) throw HostFault("unknown script '" + f.script + "'");
+        runScript(*textScript(f.script, *text), callArgs);
+    }
+    const Slot* rv = result.find("rv");
+    if (!rv) throw ScriptError("function " + f.name + " gave no result");
+    return rv->value;
 }
 
 // ---------------------------------------------------------------- execution
@@ -342,41 +453,38 @@ bool Interpreter::runLine(const std::string& line) {
 
 void Interpreter::callScript(const std::string& name, std::vector<Arg> args) {
     if (const Script* s = scripts_.find(name)) {
-        runScript(*s, std::move(args));
+        runScript(*s, args);
         return;
     }
-    std::string text;
-    if (!readScriptFile || !readScriptFile(name, text)) throw HostFault("unknown script '" + name + "'");
-    runText(name, text, std::move(args));
+    const std::string* text = scriptFile ? scriptFile(name) : nullptr;
+    if (!text) throw HostFault("unknown script '" + name + "'");
+    runScript(*textScript(name, *text), args);
+}
+
+const Script* Interpreter::textScript(const std::string& name, const std::string& text) {
+    auto& kept = textCache_[name];
+    for (const auto& s : kept)
+        if (s->source == text) return s.get();
+    try {
+        kept.push_back(parseScript(name, text));
+    } catch (const ParseError& e) {
+        origin = Origin{true, name, e.line};
+        throw HostFault(std::string("syntax error: ") + e.what());
+    }
+    return kept.back().get();
 }
 
 bool Interpreter::runText(const std::string& name, const std::string& text, std::vector<Arg> args) {
-    std::string key = name + '\n' + text;
-    auto it = textCache_.find(key);
-    const Script* s;
-    if (it != textCache_.end()) {
-        s = it->second.get();
-    } else {
-        std::unique_ptr<Script> parsed;
-        try {
-            parsed = parseScript(name, text);
-        } catch (const ParseError& e) {
-            origin = Origin{true, name, e.line};
-            throw HostFault(std::string("syntax error: ") + e.what());
-        }
-        s = parsed.get();
-        textCache_[key] = std::move(parsed);
-    }
-    return runScript(*s, std::move(args)) == Flow::ExitAll;
+    return runScript(*textScript(name, text), args) == Flow::ExitAll;
 }
 
-Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg> args) {
+Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg>& args) {
     if (depth_ >= limits.depth)
         throw HostFault("script calls nested deeper than " + std::to_string(limits.depth) + " (calling " + script.name + ")");
     Frame f;
-    f.script = script.name;
+    f.script = &script.name;
     f.locals = &f.own;
-    f.args = std::move(args);
+    f.args = &args;
     f.caller = frame_;
     Frame* saved = frame_;
     frame_ = &f;
@@ -418,10 +526,45 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
     frame_->line = s.line;
     if (++steps_ > limits.steps)
         throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
-    if (coverage && !frame_->script.empty()) covered[frame_->script].insert(s.line);
+    if (coverage && frame_->script) covered[*frame_->script].insert(s.line);
     try {
         switch (s.kind) {
             case Stmt::Kind::Let: {
+                if (s.switches.empty() && !s.index && !s.isGlobal) {
+                    // The common case: a plain name that exists already.
+                    if (Slot* slot = letSlot(s)) {
+                        const Expr& e = *s.value;
+                        if (e.kind == Expr::Kind::Binary && e.op >= Op::Add && e.op <= Op::Pow) {
+                            // Arithmetic on two numbers, written in place.
+                            const Value* a = direct(*e.args[0]);
+                            const Value* b = a ? direct(*e.args[1]) : nullptr;
+                            if (a && b && a->isPlainNumber() && b->isPlainNumber()) {
+                                slot->value.setNumber(arithNumbers(e.op, a->real(0), b->real(0)));
+                                return Flow::Normal;
+                            }
+                        }
+                        if (s.appendsToTarget && slot->value.isString() && slot->value.size() == 1 &&
+                            !slot->value.hasAttributes()) {
+                            // let s = s & t: appended where it stands.
+                            Value tb;
+                            const Value& b = operand(*s.value->args[1], tb);
+                            if (b.size() == 1) {
+                                slot->value.appendToText(b);
+                                return Flow::Normal;
+                            }
+                        }
+                        Value v = evaluate(*s.value);
+                        if (v.size() > limits.vectorSize)
+                            throw HostFault("vector of " + std::to_string(v.size()) + " elements is over the limit");
+                        // Evaluating may have added or removed names: look again.
+                        if (Slot* again = letSlot(s)) {
+                            again->value = std::move(v);
+                            return Flow::Normal;
+                        }
+                        writeVar(s.target, false, nullptr, std::move(v));
+                        return Flow::Normal;
+                    }
+                }
                 bool noerr = false;
                 for (const auto& sw : s.switches) {
                     if (sw == "noerr") noerr = true;
@@ -453,13 +596,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                         std::string key = lower(n);
                         Scope* sc = frame_->locals;
                         if (sc == &globals_ && readOnly_.count(key)) throw ScriptError(n + " is read-only");
-                        sc->vars.erase(key);
+                        sc->erase(key);
                     }
                 }
                 return Flow::Normal;
             case Stmt::Kind::If:
                 for (std::size_t i = 0; i < s.conditions.size(); ++i) {
-                    if (truth(evaluate(*s.conditions[i]))) return execBlock(s.blocks[i]);
+                    if (condition(*s.conditions[i])) return execBlock(s.blocks[i]);
                     frame_->line = s.line;
                 }
                 if (s.hasElse) return execBlock(s.elseBlock);
@@ -478,7 +621,8 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                 for (long long k = 0;; ++k) {
                     double i = from + static_cast<double>(k) * step;
                     if (step > 0 ? i > to + eps : i < to - eps) break;
-                    writeVar(s.target, false, nullptr, Value::number(i));
+                    if (Slot* slot = letSlot(s)) slot->value.setNumber(i);
+                    else writeVar(s.target, false, nullptr, Value::number(i));
                     Flow f = execBlock(s.body);
                     if (f == Flow::ExitFor) break;
                     if (f != Flow::Normal) return f;
@@ -488,7 +632,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
             case Stmt::Kind::While:
                 for (;;) {
                     frame_->line = s.line;
-                    if (!truth(evaluate(*s.value))) break;
+                    if (!condition(*s.value)) break;
                     Flow f = execBlock(s.body);
                     if (f == Flow::ExitWhile) break;
                     if (f != Flow::Normal) return f;
@@ -504,35 +648,36 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                     case Stmt::ExitKind::All: return Flow::ExitAll;
                 }
                 return Flow::Normal;
-            case Stmt::Kind::Arguments:
+            case Stmt::Kind::Arguments: {
+                std::size_t given = frame_->args ? frame_->args->size() : 0;
                 for (std::size_t i = 0; i < s.params.size(); ++i) {
                     const Param& p = s.params[i];
                     std::string key = lower(p.name);
-                    frame_->locals->vars.erase(key);
-                    if (i >= frame_->args.size()) continue;
-                    const Arg& a = frame_->args[i];
+                    frame_->locals->erase(key);
+                    if (i >= given) continue;
+                    const Arg& a = (*frame_->args)[i];
                     if (a.refScope) {
                         if (p.byRef) {
-                            Slot ref;
+                            Slot& ref = frame_->locals->get(key);
                             ref.refScope = a.refScope;
                             ref.refKey = a.refKey;
-                            frame_->locals->vars[key] = ref;
                         } else if (Slot* t = findSlot(*a.refScope, a.refKey)) {
-                            frame_->locals->vars[key].value = t->value;
+                            frame_->locals->get(key).value = t->value;
                         }
                     } else {
-                        frame_->locals->vars[key].value = a.value;
+                        frame_->locals->get(key).value = a.value;
                     }
                 }
                 return Flow::Normal;
+            }
             case Stmt::Kind::Command:
                 return execCommand(s);
         }
     } catch (const ScriptError&) {
-        if (!origin.located) origin = Origin{true, frame_->script, s.line};
+        if (!origin.located) origin = Origin{true, frame_->name(), s.line};
         throw;
     } catch (const HostFault&) {
-        if (!origin.located) origin = Origin{true, frame_->script, s.line};
+        if (!origin.located) origin = Origin{true, frame_->name(), s.line};
         throw;
     }
     return Flow::Normal;
@@ -616,14 +761,13 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
             std::string key = lower(std::string(w.text.substr(1)));
             Scope* scope = frame_->locals;
             // Pass on a reference we hold, rather than a reference to it.
-            auto it = scope->vars.find(key);
+            Slot* held = scope->find(key);
             int hops = 0;
-            while (it != scope->vars.end() && it->second.isRef()) {
+            while (held && held->isRef()) {
                 if (++hops > 1000) throw HostFault("reference loop on '" + key + "'");
-                Scope* next = it->second.refScope;
-                key = it->second.refKey;
-                scope = next;
-                it = scope->vars.find(key);
+                scope = held->refScope;
+                key = held->refKey;
+                held = scope->find(key);
             }
             // A global reached this way keeps the name the caller wrote.
             if (scope == &globals_ && hops == 0) globalNames_.emplace(key, w.text.substr(1));
@@ -650,8 +794,20 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
 
 Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
     const CommandLine& cl = s.command;
-    bool isExecute = iequals(cl.name, "execute");
-    const CommandDef* def = isExecute ? nullptr : registry_.command(cl.name);
+    // The command word is resolved once and kept while the tables are unchanged:
+    // a host command, Execute, or a table script (none of these: looked up each time).
+    CallCache& cache = s.call;
+    std::uint64_t gen = generation();
+    if (cache.generation != gen) {
+        cache = CallCache{};
+        if (!iequals(cl.name, "execute")) {
+            cache.command = registry_.command(cl.name);
+            if (!cache.command) cache.script = scripts_.find(cl.name);
+        }
+        cache.generation = gen;
+    }
+    bool isExecute = !cache.command && !cache.script && iequals(cl.name, "execute");
+    const CommandDef* def = cache.command;
     if (def) {
         CommandArgs ca;
         ca.name = cl.name;
@@ -700,9 +856,10 @@ Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
     }
 
     // A script: by name, or through Execute (a name or a script file's path).
-    std::string name = cl.name;
     std::size_t first = 0;
     std::vector<Switch> switches;
+    const Script* script = cache.script;
+    std::string base;  // a script file's name without its folder
     if (isExecute) {
         // Leading switches belong to Execute; the next word names the script.
         while (first < cl.words.size() && isSwitchWord(cl.words[first])) {
@@ -714,38 +871,34 @@ Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
         if (first >= cl.words.size()) throw HostFault("Execute needs a script name or file");
         auto v = expandWord(cl.words[first]);
         if (v.empty()) throw ScriptError("Execute: empty script name");
-        name = v[0];
+        const std::string& name = v[0];
         ++first;
-    }
-    const Script* script = scripts_.find(name);
-    std::function<void(std::vector<Arg>)> run;
-    if (script) {
-        run = [&](std::vector<Arg> a) {
-            if (runScript(*script, std::move(a)) == Flow::ExitAll) throw Flow::ExitAll;
-        };
-    } else if (isExecute && readScriptFile) {
-        // A script file by path: the file service reads it inside the sandbox.
-        std::string body;
-        if (!readScriptFile(name, body)) throw ScriptError("Execute: cannot open script '" + name + "'");
-        run = [&, body](std::vector<Arg> a) {
-            std::string base = name;
+        script = scripts_.find(name);
+        if (!script) {
+            // A script file by path: the file service reads it inside the sandbox.
+            const std::string* text = scriptFile ? scriptFile(name) : nullptr;
+            if (!text) {
+                if (!scriptFile) throw HostFault("unknown command '" + name + "'");
+                throw ScriptError("Execute: cannot open script '" + name + "'");
+            }
+            base = name;
             auto slash = base.find_last_of("/\\");
             if (slash != std::string::npos) base = base.substr(slash + 1);
-            if (runText(base, body, std::move(a))) throw Flow::ExitAll;
-        };
-    } else {
-        throw HostFault("unknown command '" + name + "'");
+            script = textScript(base, *text);
+        }
+    } else if (!script) {
+        throw HostFault("unknown command '" + cl.name + "'");
     }
-    std::vector<Arg> args;
+    std::vector<Arg>& args = takeArgs();
+    auto give = [this](std::vector<Arg>& a) { giveArgs(a); };
+    Borrowed<std::vector<Arg>, decltype(give)> borrowed{args, give};
     collectScriptArgs(cl.words, first, args, switches);
     bool noerr = false;
     for (const auto& sw : switches)
         if (sw.name == "noerr") noerr = true;
     try {
-        run(std::move(args));
+        if (runScript(*script, args) == Flow::ExitAll) return Flow::ExitAll;
         lastError_ = "ok";
-    } catch (Flow) {
-        return Flow::ExitAll;
     } catch (const ScriptError& e) {
         if (!noerr) throw;
         lastError_ = e.what();

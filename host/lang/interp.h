@@ -1,6 +1,7 @@
 // The interpreter: runs parsed scripts and command lines.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,23 +13,10 @@
 #include "ast.h"
 #include "errors.h"
 #include "registry.h"
+#include "scope.h"
 #include "value.h"
 
 namespace vh {
-
-struct Scope;
-
-// A variable, or a reference to a variable of a caller (an @ parameter).
-struct Slot {
-    Value value;
-    Scope* refScope = nullptr;
-    std::string refKey;
-    bool isRef() const { return refScope != nullptr; }
-};
-
-struct Scope {
-    std::unordered_map<std::string, Slot> vars;  // by lower-case name
-};
 
 // One argument of a script call: a value, or a reference to a caller's variable.
 struct Arg {
@@ -44,6 +32,9 @@ public:
     // The parsed script, or null when there is no such script.  Throws HostFault
     // when the script does not parse.
     virtual const Script* find(const std::string& name) = 0;
+    // Changes whenever a name may find another script than before (the
+    // table never changes; a source that replaces scripts counts up).
+    virtual std::uint64_t version() const { return 0; }
 };
 
 // What the interpreter reports as it runs.
@@ -72,12 +63,13 @@ struct Limits {
 class Interpreter {
 public:
     struct Frame {
-        std::string script;  // name of the running script ("" for the command shell)
+        const std::string* script = nullptr;  // name of the running script (null for the command shell)
         Scope own;
         Scope* locals = nullptr;  // &own, or the globals for the command shell
-        std::vector<Arg> args;
+        std::vector<Arg>* args = nullptr;
         int line = 0;
         Frame* caller = nullptr;
+        const std::string& name() const;
     };
 
     Interpreter(Registry& registry, ScriptSource& scripts);
@@ -115,11 +107,12 @@ public:
 
     std::string lastError() const { return lastError_; }
     void setLastError(const std::string& s) { lastError_ = s; }
-    std::string currentScript() const { return frame_ ? frame_->script : std::string(); }
+    std::string currentScript() const { return frame_ ? frame_->name() : std::string(); }
     int currentLine() const { return frame_ ? frame_->line : 0; }
 
-    // Reads a script file for `Execute PATH`; set by the file service.
-    std::function<bool(const std::string& path, std::string& text)> readScriptFile;
+    // A script file's text for `Execute PATH` (null when there is none); set
+    // by the file service.  The text stays valid until the file changes.
+    std::function<const std::string*(const std::string& path)> scriptFile;
     // A data group's vector for `:name`; set by the data service.
     std::function<const Value*(const std::string&)> groupVector;
 
@@ -137,9 +130,13 @@ private:
     Flow execBlock(const Block& b);
     Flow exec(const Stmt& s);
     Flow execCommand(const Stmt& s);
-    Flow runScript(const Script& script, std::vector<Arg> args);
+    Flow runScript(const Script& script, std::vector<Arg>& args);
+    // A script file's text parsed under a name, kept while the text is the same.
+    const Script* textScript(const std::string& name, const std::string& text);
     Value callFunction(const Expr& e);
-    Value callUserFunction(const UserFunction& f, std::vector<Value> args);
+    Value callUserFunction(const UserFunction& f, std::vector<Value>& args);
+    // The generation of the name tables that call sites resolve against.
+    std::uint64_t generation() const { return registry_.generation() + userFunctionsGen_ + scripts_.version(); }
     std::vector<std::string> expandWord(const Word& w);
     // A word read as an expression, parsed once; null when it is not one.
     const Expr* wordExpression(const Word& w);
@@ -147,8 +144,47 @@ private:
                            std::vector<Switch>& switches);
     Slot* findSlot(Scope& scope, const std::string& key);
     const Value* lookupKey(const std::string& key);  // a plain name already in lower case
+    // A Var node's value through its cache (null when no variable holds it).
+    const Value* lookupVar(const Expr& e) {
+        const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
+        const VarCache& c = e.var;
+        if (c.slot && c.scope == locals.serial && c.version == locals.version && c.globals == globals_.version)
+            return &c.slot->value;
+        return lookupVarSlow(e);
+    }
+    const Value* lookupVarSlow(const Expr& e);
+    // A literal's or a variable's value in place; null for other expressions.
+    const Value* direct(const Expr& e) {
+        if (e.kind == Expr::Kind::Literal) return &e.value;
+        if (e.kind != Expr::Kind::Var) return nullptr;
+        if (const Value* v = lookupVar(e)) return v;
+        noVector(e);
+    }
+    [[noreturn]] static void noVector(const Expr& e);
+    // The truth of a condition, comparing two numbers without making a value.
+    bool condition(const Expr& e);
+    // The slot `let NAME = ...` writes when it exists already (null when the
+    // slow path must run: a new name, a global, a read-only one).
+    Slot* letSlot(const Stmt& s) {
+        const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
+        const VarCache& c = s.var;
+        if (c.slot && c.scope == locals.serial && c.version == locals.version && c.globals == globals_.version)
+            return c.slot;
+        return letSlotSlow(s);
+    }
+    Slot* letSlotSlow(const Stmt& s);
+    const Value* argValue(std::size_t n);  // $argN
+    // Vectors reused from call to call, so that a call allocates none.
+    std::vector<Arg>& takeArgs();
+    void giveArgs(std::vector<Arg>& a);
+    std::vector<Value>& takeValues();
+    void giveValues(std::vector<Value>& v);
     // The value of an operand: variables and literals without a copy.
-    const Value& operand(const Expr& e, Value& tmp);
+    const Value& operand(const Expr& e, Value& tmp) {
+        if (const Value* v = direct(e)) return *v;
+        tmp = evaluate(e);
+        return tmp;
+    }
     void writeVar(const std::string& name, bool isGlobal, const Value* index, Value v);
 
     Registry& registry_;
@@ -164,8 +200,18 @@ private:
     long long steps_ = 0;
     std::string lastError_ = "ok";
     std::vector<UserFunction> userFunctions_;
+    struct UserTarget {
+        std::uint64_t generation = 0;  // 0: not looked up
+        const Script* script = nullptr;  // the table script, or null for a script file
+    };
+    std::vector<UserTarget> userTargets_;  // per user function
+    std::uint64_t userFunctionsGen_ = 1;
     std::unordered_map<std::string, std::unique_ptr<Script>> lineCache_;
-    std::unordered_map<std::string, std::unique_ptr<Script>> textCache_;
+    // Script files by name; every text once parsed is kept, so that a file
+    // rewritten while it runs leaves the running tree in place.
+    std::unordered_map<std::string, std::vector<std::unique_ptr<Script>>> textCache_;
+    std::vector<std::unique_ptr<std::vector<Arg>>> spareArgs_;
+    std::vector<std::unique_ptr<std::vector<Value>>> spareValues_;
 };
 
 }  // namespace vh

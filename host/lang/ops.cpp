@@ -57,19 +57,7 @@ void realArith(Op op, double* out, const double* pa, const double* pb, std::size
     }
 }
 
-// As the general comparison orders two numbers (a NaN compares equal).
-bool scalarCompare(Op op, double x, double y) {
-    int c = x < y ? -1 : (x > y ? 1 : 0);
-    switch (op) {
-        case Op::Eq: return c == 0;
-        case Op::Ne: return c != 0;
-        case Op::Lt: return c < 0;
-        case Op::Gt: return c > 0;
-        case Op::Le: return c <= 0;
-        case Op::Ge: return c >= 0;
-        default: return false;
-    }
-}
+
 
 Value compare(Op op, const Value& a, const Value& b) {
     std::size_t n = broadcastSize(op, a, b);
@@ -163,7 +151,7 @@ Value binaryOp(Op op, const Value& a, const Value& b) {
             case Op::Div: return Value::number(x / y);
             case Op::Pow: return Value::number(std::pow(x, y));
             case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge:
-                return Value::number(scalarCompare(op, x, y) ? 1.0 : 0.0);
+                return Value::number(compareNumbers(op, x, y) ? 1.0 : 0.0);
             default: break;
         }
     }

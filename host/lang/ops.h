@@ -1,6 +1,7 @@
 // Operators of the language over vectors, element by element.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "value.h"
@@ -13,6 +14,31 @@ enum class Op { None, Add, Sub, Mul, Div, Pow, Cat, Eq, Ne, Lt, Gt, Le, Ge, And,
 // `unary`).  Op::None for anything else.
 Op opFromText(const std::string& text, bool unary);
 const char* opText(Op op);
+
+// A comparison of two numbers as the operators order them (a NaN compares equal).
+inline bool compareNumbers(Op op, double x, double y) {
+    int c = x < y ? -1 : (x > y ? 1 : 0);
+    switch (op) {
+        case Op::Eq: return c == 0;
+        case Op::Ne: return c != 0;
+        case Op::Lt: return c < 0;
+        case Op::Gt: return c > 0;
+        case Op::Le: return c <= 0;
+        case Op::Ge: return c >= 0;
+        default: return false;
+    }
+}
+
+// Arithmetic on two numbers (Add to Pow).
+inline double arithNumbers(Op op, double x, double y) {
+    switch (op) {
+        case Op::Add: return x + y;
+        case Op::Sub: return x - y;
+        case Op::Mul: return x * y;
+        case Op::Div: return x / y;
+        default: return std::pow(x, y);
+    }
+}
 
 // Binary operators: + - * / ^ & == != < > <= >= (&& and || are evaluated
 // with short-circuit by the interpreter and then combined here).

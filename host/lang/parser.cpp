@@ -30,6 +30,18 @@ bool iequalsView(std::string_view a, std::string_view b) {
     return true;
 }
 
+// N for a name $argN (N from 1 to 100000), else 0.
+int argumentNumber(const std::string& key) {
+    if (key.size() <= 4 || key.compare(0, 4, "$arg") != 0) return 0;
+    int n = 0;
+    for (std::size_t i = 4; i < key.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(key[i]))) return 0;
+        n = n * 10 + (key[i] - '0');
+        if (n > 100000) return 0;
+    }
+    return n;
+}
+
 // Operators as small codes: one or two characters packed into an int.
 constexpr int opCode(const char* s) { return s[1] ? (s[0] | (s[1] << 8)) : s[0]; }
 
@@ -354,6 +366,7 @@ private:
             }
             e->kind = Expr::Kind::Var;
             e->key = lower(name);
+            e->argIndex = argumentNumber(e->key);
             e->name = std::move(name);
             return e;
         }
@@ -664,7 +677,13 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 } else {
                     throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
                 }
+                stmt->targetKey = lower(stmt->target);
                 stmt->value = parseExpr(rhs, lineNo);
+                const Expr& v = *stmt->value;
+                stmt->appendsToTarget = !stmt->isGlobal && !stmt->index && v.kind == Expr::Kind::Binary &&
+                                        v.op == Op::Cat && v.args[0]->kind == Expr::Kind::Var &&
+                                        v.args[0]->key == stmt->targetKey && v.args[0]->argIndex == 0 &&
+                                        (v.args[1]->kind == Expr::Kind::Literal || v.args[1]->kind == Expr::Kind::Var);
                 current->push_back(std::move(stmt));
             } else if (kw == "unlet") {
                 stmt->kind = Stmt::Kind::Unlet;
@@ -718,6 +737,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 stmt->target = trim(rest.substr(0, eq));
                 if (stmt->target.empty() || !isIdentStart(stmt->target[0]))
                     throw ParseError(lineNo, "bad loop variable '" + stmt->target + "'");
+                stmt->targetKey = lower(stmt->target);
                 stmt->from = parseExpr(rest.substr(eq + 1, to - eq - 1), lineNo);
                 if (step == std::string::npos) {
                     stmt->to = parseExpr(rest.substr(to + 2), lineNo);

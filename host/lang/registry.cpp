@@ -20,11 +20,13 @@ void Registry::add(CommandDef def) {
     for (auto& s : def.switches) s.name = lower(s.name);
     std::string key = lower(def.name);
     commands_[key] = std::move(def);
+    ++generation_;
 }
 
 void Registry::add(FunctionDef def) {
     std::string key = lower(def.name);
     functions_[key] = std::move(def);
+    ++generation_;
 }
 
 const CommandDef* Registry::command(const std::string& name) const {

@@ -2,6 +2,7 @@
 // built-ins here: name, least and greatest argument count, accepted switches.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -62,8 +63,11 @@ public:
     const FunctionDef* function(const std::string& name) const;
     std::vector<std::string> commandNames() const;
     std::vector<std::string> functionNames() const;
+    // Counts up with every addition, so that call sites know to look again.
+    std::uint64_t generation() const { return generation_; }
 
 private:
+    std::uint64_t generation_ = 1;
     std::map<std::string, CommandDef> commands_;   // by lower-case name
     std::map<std::string, FunctionDef> functions_;
 };

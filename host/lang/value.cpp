@@ -15,12 +15,21 @@ constexpr std::size_t kInlineText = 15;
 
 Value Value::complex(std::complex<double> v) { return complexes({v.real()}, {v.imag()}); }
 
+void Value::setInlineText(std::string s) {
+    if (rep_ == Rep::Text) {
+        text_ = std::move(s);
+    } else {
+        new (&text_) std::string(std::move(s));
+        rep_ = Rep::Text;
+    }
+    store_.reset();
+}
+
 Value Value::text(std::string s) {
     Value r;
     r.type_ = Type::String;
     if (s.size() <= kInlineText) {
-        r.rep_ = Rep::Text;
-        r.text_ = std::move(s);
+        r.setInlineText(std::move(s));
     } else {
         r.rep_ = Rep::Heap;
         r.store_ = std::make_shared<Store>();
@@ -61,17 +70,26 @@ Value Value::texts(std::vector<std::string> v) {
 }
 
 void Value::materialize() const {
-    if (rep_ == Rep::Heap) return;
+    if (rep_ == Rep::Heap || store_) return;
     auto s = std::make_shared<Store>();
     if (rep_ == Rep::Num) s->re.push_back(num_);
     else if (rep_ == Rep::Text) s->str.push_back(text_);
     store_ = std::move(s);
-    rep_ = Rep::Heap;
 }
 
 Value::Store& Value::own() {
-    if (rep_ != Rep::Heap) materialize();
-    else if (store_.use_count() > 1) store_ = std::make_shared<Store>(*store_);
+    if (rep_ != Rep::Heap) {
+        auto s = std::make_shared<Store>();
+        if (rep_ == Rep::Num) s->re.push_back(num_);
+        if (rep_ == Rep::Text) {
+            s->str.push_back(std::move(text_));
+            text_.~basic_string();
+        }
+        store_ = std::move(s);
+        rep_ = Rep::Heap;
+    } else if (store_.use_count() > 1) {
+        store_ = std::make_shared<Store>(*store_);
+    }
     return *store_;
 }
 
@@ -117,13 +135,13 @@ void Value::setElement(std::size_t i, const Value& v) {
     if (i == 0 && size() <= 1 && rep_ != Rep::Heap) {
         // One element held inline stays inline.
         if (isString() && (v.empty() || v.str(0).size() <= kInlineText)) {
-            rep_ = Rep::Text;
-            text_ = v.empty() ? std::string() : v.str(0);
+            setInlineText(v.empty() ? std::string() : v.str(0));
             return;
         }
         if (isNumber() && !v.isComplex()) {
             rep_ = Rep::Num;
             num_ = v.empty() ? 0.0 : v.real(0);
+            store_.reset();
             return;
         }
     }
@@ -147,11 +165,9 @@ void Value::append(const Value& v) {
     if (v.empty()) return;
     if (size() == 0 && !v.attrs_) {
         // Appending to nothing: share the other's elements.
-        rep_ = v.rep_;
-        num_ = v.num_;
-        text_ = v.text_;
-        store_ = v.store_;
-        if (v.isString() != isString()) type_ = v.type_;
+        std::shared_ptr<Attributes> mine = std::move(attrs_);
+        *this = v;
+        attrs_ = std::move(mine);
         return;
     }
     if (isString()) {
@@ -178,17 +194,11 @@ void Value::append(const Value& v) {
 
 void Value::appendToText(const Value& v) {
     if (rep_ == Rep::Text) {
-        if (text_.size() + (v.isString() ? v.str(0).size() : 0) <= kInlineText && v.isString()) {
+        store_.reset();
+        if (v.isString() && text_.size() + v.str(0).size() <= kInlineText) {
             text_ += v.str(0);
             return;
         }
-        std::string t = std::move(text_);
-        text_.clear();
-        v.appendTextAt(0, t);
-        rep_ = Rep::Heap;
-        store_ = std::make_shared<Store>();
-        store_->str.push_back(std::move(t));
-        return;
     }
     Store& s = own();
     v.appendTextAt(0, s.str[0]);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,38 @@ class Value {
 public:
     enum class Type : std::uint8_t { Number, String };
 
-    Value() = default;
-    static Value number(double v) { Value r; r.rep_ = Rep::Num; r.num_ = v; return r; }
+    Value() noexcept {}
+    Value(const Value& o) : type_(o.type_), rep_(o.rep_), num_(o.num_), store_(o.store_), attrs_(o.attrs_) {
+        if (rep_ == Rep::Text) new (&text_) std::string(o.text_);
+    }
+    Value(Value&& o) noexcept
+        : type_(o.type_), rep_(o.rep_), num_(o.num_), store_(std::move(o.store_)), attrs_(std::move(o.attrs_)) {
+        if (rep_ == Rep::Text) new (&text_) std::string(std::move(o.text_));
+    }
+    Value& operator=(const Value& o) {
+        if (this != &o) {
+            Value copy(o);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            this->~Value();
+            new (this) Value(std::move(o));
+        }
+        return *this;
+    }
+    ~Value() {
+        if (rep_ == Rep::Text) text_.~basic_string();
+    }
+
+    static Value number(double v) {
+        Value r;
+        r.rep_ = Rep::Num;
+        r.num_ = v;
+        return r;
+    }
     static Value complex(std::complex<double> v);
     static Value text(std::string s);
     static Value numbers(std::vector<double> v);
@@ -36,7 +67,7 @@ public:
     Type type() const { return type_; }
     bool isString() const { return type_ == Type::String; }
     bool isNumber() const { return type_ == Type::Number; }
-    bool isComplex() const { return type_ == Type::Number && rep_ == Rep::Heap && !store_->im.empty(); }
+    bool isComplex() const { return rep_ == Rep::Heap && type_ == Type::Number && !store_->im.empty(); }
     std::size_t size() const {
         switch (rep_) {
             case Rep::Empty: return 0;
@@ -48,6 +79,18 @@ public:
     bool empty() const { return size() == 0; }
     // One real number without attributes: what arithmetic on scalars takes inline.
     bool isPlainNumber() const { return rep_ == Rep::Num && !attrs_; }
+
+    // Becomes one real number without attributes.
+    void setNumber(double v) {
+        if (rep_ != Rep::Num) {
+            *this = number(v);
+            return;
+        }
+        num_ = v;
+        type_ = Type::Number;
+        if (store_) store_.reset();
+        if (attrs_) attrs_.reset();
+    }
 
     // Element access; callers check bounds.
     double real(std::size_t i) const { return rep_ == Rep::Num ? num_ : store_->re[i]; }
@@ -102,15 +145,23 @@ private:
         std::string units;
         std::vector<std::size_t> divisions;
     };
-    // Moves an inline element into a store (keeping the inline copy readable).
+    // Gives an inline element a copy in a store, for the const vector
+    // accessors; the element stays inline and is what the value holds.
     void materialize() const;
+    // Makes the store the one place the elements are, and the value's own.
     Store& own();
     Attributes& ownAttributes();
+    // Holds one text inline.
+    void setInlineText(std::string s);
 
     Type type_ = Type::Number;
-    mutable Rep rep_ = Rep::Empty;
+    Rep rep_ = Rep::Empty;
     double num_ = 0;
-    std::string text_;
+    union {
+        std::string text_;  // when rep_ is Text
+    };
+    // The elements when rep_ is Heap; for an inline element, null or a copy
+    // made for the const vector accessors.
     mutable std::shared_ptr<Store> store_;
     std::shared_ptr<Attributes> attrs_;
 };

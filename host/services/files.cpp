@@ -1,4 +1,6 @@
 // Files in the sandbox.
+#include <unordered_map>
+
 #include "workbench.h"
 
 namespace vh {
@@ -30,11 +32,27 @@ const char* internalEntry(Workbench& wb, const std::string& path) {
 void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
     auto key = [&wb](const std::string& p) { return wb.files.key(wb.translate(p)); };
 
-    in.readScriptFile = [&wb, key](const std::string& path, std::string& text) {
-        const std::string* t = wb.files.read(key(path));
-        if (!t) return false;
-        text = *t;
-        return true;
+    // Script files for Execute and user functions, found once per path as
+    // written while the sandbox's paths lead where they did (logical paths,
+    // which the options may move, are translated each time).
+    struct Found {
+        std::uint64_t revision = 0;
+        std::unordered_map<std::string, const std::string*> texts;
+    };
+    auto found = std::make_shared<Found>();
+    in.scriptFile = [&wb, key, found](const std::string& path) -> const std::string* {
+        bool plain = path.find('%') == std::string::npos;
+        if (found->revision != wb.files.revision()) {
+            found->texts.clear();
+            found->revision = wb.files.revision();
+        }
+        if (plain) {
+            auto it = found->texts.find(path);
+            if (it != found->texts.end()) return it->second;
+        }
+        const std::string* text = wb.files.read(key(path));
+        if (plain && text) found->texts.emplace(path, text);
+        return text;
     };
 
     r.add(FunctionDef{"CanOpenFile", 1, 1, [&wb, key](Interpreter&, const std::vector<Value>& a) {

@@ -136,13 +136,18 @@ void Vfs::write(const std::string& path, const std::string& text, bool makeParen
         makeDirs(parent, path.substr(0, path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\")));
     }
     files_[k].text = text;
+    ++revision_;
     noteName(k, path);
 }
 
-bool Vfs::remove(const std::string& key) { return files_.erase(key) != 0; }
+bool Vfs::remove(const std::string& key) {
+    ++revision_;
+    return files_.erase(key) != 0;
+}
 
 bool Vfs::removeDir(const std::string& key) {
     if (key.empty() || !dirs_.count(key)) return false;
+    ++revision_;
     std::string prefix = key + "/";
     for (auto it = files_.begin(); it != files_.end();)
         it = it->first.compare(0, prefix.size(), prefix) == 0 ? files_.erase(it) : std::next(it);
@@ -170,6 +175,7 @@ void Vfs::setCwd(const std::string& path) {
     std::string k = key(path);
     if (!isDir(k)) throw ScriptError("folder '" + path + "' does not exist");
     cwd_ = k;
+    ++revision_;
 }
 
 void Vfs::snapshot() {

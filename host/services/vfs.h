@@ -2,6 +2,7 @@
 // works.  Scripts see it as the drive folder C:\Sandbox; no path can leave it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ public:
     std::vector<std::string> list(const std::string& dirKey) const;
 
     std::string cwd() const { return full(cwd_); }
+    // Counts up whenever a path may lead elsewhere than before: a file made
+    // or removed, a folder removed, the current folder changed.
+    std::uint64_t revision() const { return revision_; }
     void setCwd(const std::string& path);
 
     // Files created or changed since the last snapshot(), with their texts,
@@ -56,6 +60,7 @@ private:
     std::map<std::string, std::string> names_;  // key -> last component as written
     std::map<std::string, std::string> before_;
     std::string cwd_;
+    std::uint64_t revision_ = 1;
 };
 
 }  // namespace vh

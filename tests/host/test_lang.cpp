@@ -13,7 +13,11 @@ namespace {
 // Scripts by name, parsed on demand, as the host's table would hand them out.
 class MapSource : public ScriptSource {
 public:
-    std::map<std::string, std::string> texts;
+    // Adds or replaces a script; a name may then find another script.
+    void put(const std::string& name, const std::string& text) {
+        texts[lower(name)] = text;
+        ++version_;
+    }
     const Script* find(const std::string& name) override {
         auto it = texts.find(lower(name));
         if (it == texts.end()) return nullptr;
@@ -21,8 +25,11 @@ public:
         if (!p.second || p.first != it->second) p = {it->second, parseScript(it->first, it->second)};
         return p.second.get();
     }
+    std::uint64_t version() const override { return version_; }
 
 private:
+    std::map<std::string, std::string> texts;
+    std::uint64_t version_ = 0;
     std::map<std::string, std::pair<std::string, std::unique_ptr<Script>>> parsed_;
 };
 
@@ -57,7 +64,7 @@ struct Lang : ::testing::Test {
         return s;
     }
     std::vector<std::string> run(const std::string& script) {
-        src.texts["t"] = script;
+        src.put("t", script);
         obs.echo.clear();
         obs.errors.clear();
         in.runLine("t");
@@ -173,7 +180,7 @@ TEST_F(Lang, LoopsIncludeBothEnds) {
 TEST_F(Lang, IfChainsTakeTheFirstTrueBranch) {
     const char* script =
         "Arguments x\nif x < 0 then\nEcho 'neg'\nelseif x = 0 then\nEcho 'zero'\nelseif x < 10\nEcho 'small'\nelse\nEcho 'big'\nendif\n";
-    src.texts["classify"] = script;
+    src.put("classify", script);
     for (auto [arg, want] : {std::pair{"-1", "neg"}, {"0", "zero"}, {"5", "small"}, {"50", "big"}}) {
         obs.echo.clear();
         in.runLine(std::string("classify ") + arg);
@@ -189,21 +196,21 @@ TEST_F(Lang, ElementAssignmentGrowsAndConverts) {
 }
 
 TEST_F(Lang, FailuresUnwindUnlessNoerr) {
-    src.texts["inner"] = "Echo 'in'\nFail /value 1\nEcho 'after'\n";
+    src.put("inner", "Echo 'in'\nFail /value 1\nEcho 'after'\n");
     EXPECT_EQ(run("inner\nEcho 'outer'\n"), (std::vector<std::string>{"in"}));
     ASSERT_EQ(obs.errors.size(), 1u);
     EXPECT_EQ(obs.errors[0], "inner:2: failed 1");
     EXPECT_EQ(run("inner /noerr\nEcho {GetLastError()}\n"), (std::vector<std::string>{"in", "failed 1"}));
     EXPECT_TRUE(obs.errors.empty());
     // /noerr does not hide a fault.
-    src.texts["bad"] = "Unknown /noerr\n";
+    src.put("bad", "Unknown /noerr\n");
     run("bad /noerr\nEcho 'x'\n");
     ASSERT_EQ(obs.errors.size(), 1u);
     EXPECT_EQ(obs.errors[0], "bad:1: unknown command 'Unknown'");
 }
 
 TEST_F(Lang, NeNeverReachesAScript) {
-    src.texts["count"] = "Echo {ExistVec('$arg1')} {ExistVec('$arg2')} {ExistVec('$arg3')}\n";
+    src.put("count", "Echo {ExistVec('$arg1')} {ExistVec('$arg2')} {ExistVec('$arg3')}\n");
     EXPECT_EQ(run("count /ne 'a' /ne b\n"), (std::vector<std::string>{"1 1 0"}));
 }
 
@@ -212,7 +219,7 @@ TEST_F(Lang, LimitsStopRunawayScripts) {
     run("while 1\nLet x = 1\nendwhile\n");
     ASSERT_EQ(obs.errors.size(), 1u);
     EXPECT_NE(obs.errors[0].find("step budget"), std::string::npos);
-    src.texts["rec"] = "rec\n";
+    src.put("rec", "rec\n");
     in.limits.steps = 1000000;
     run("rec\n");
     ASSERT_EQ(obs.errors.size(), 1u);
@@ -241,7 +248,7 @@ TEST_F(Lang, DeepNestingIsRefusedNotOverflowed) {
     for (int i = 0; i < 30; ++i) nested += "if 1 then\n";
     nested += "inner\n";
     for (int i = 0; i < 30; ++i) nested += "endif\n";
-    src.texts["inner"] = nested;
+    src.put("inner", nested);
     run("inner\n");
     ASSERT_EQ(obs.errors.size(), 1u);
     EXPECT_NE(obs.errors[0].find("nested deeper than 50 levels"), std::string::npos);

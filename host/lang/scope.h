@@ -1,0 +1,75 @@
+// Variables: the slots of a script run's scope, or of the globals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "value.h"
+
+namespace vh {
+
+struct Scope;
+
+// A variable, or a reference to a variable of a caller (an @ parameter).
+struct Slot {
+    Value value;
+    Scope* refScope = nullptr;
+    std::string refKey;
+    bool named = false;  // a global whose name as first written is recorded
+    bool isRef() const { return refScope != nullptr; }
+};
+
+// The variables of one scope by lower-case name.  A script run has few, so
+// they sit in one flat array searched in order; a scope that grows large
+// (the globals) adds a hash index.  A slot stays where it is while no name
+// is added or removed: syntax nodes keep where they found a name (VarCache)
+// together with the scope's serial and version, and look again when either
+// differs.
+struct Scope {
+    Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+    Slot* find(const std::string& key) {
+        std::size_t i = indexOf(key);
+        return i == npos ? nullptr : &entries_[i].slot;
+    }
+    const Slot* find(const std::string& key) const {
+        std::size_t i = indexOf(key);
+        return i == npos ? nullptr : &entries_[i].slot;
+    }
+    // The slot of that name, made when there is none.
+    Slot& get(const std::string& key);
+    void erase(const std::string& key);
+    std::size_t size() const { return entries_.size(); }
+    template <class F>
+    void forEach(F f) const {
+        for (const auto& e : entries_) f(e.key, e.slot);
+    }
+
+    const std::uint64_t serial;  // unique to this scope
+    std::uint32_t version = 1;   // changes whenever a name is added or removed
+
+private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kFlat = 12;  // up to this many names, no index
+    struct Entry {
+        std::string key;
+        Slot slot;
+    };
+    std::size_t indexOf(const std::string& key) const {
+        if (entries_.size() > kFlat) {
+            auto it = index_.find(key);
+            return it == index_.end() ? npos : it->second;
+        }
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].key == key) return i;
+        return npos;
+    }
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // once there are more than kFlat
+};
+
+}  // namespace vh
