@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ops.h"
+#include "scope.h"
 #include "value.h"
 
 namespace vh {
 
-struct Slot;
 struct Script;
 struct CommandDef;
 struct FunctionDef;
@@ -52,7 +52,7 @@ struct Expr {
     Kind kind = Kind::Literal;
     Value value;
     std::string name;  // variable or function name, or operator
-    std::string key;   // Var: the name in lower case, as variables are looked up
+    Name key = nullptr;  // Var: the name in lower case, as variables are looked up
     Op op = Op::None;  // Unary and Binary: the operator
     int argIndex = 0;  // Var: N for $argN, else 0
     std::vector<std::unique_ptr<Expr>> args;
@@ -97,6 +97,7 @@ using Block = std::vector<std::unique_ptr<Stmt>>;
 
 struct Param {
     std::string name;
+    Name key = nullptr;  // name in lower case
     bool byRef = false;
 };
 
@@ -109,7 +110,7 @@ struct Stmt {
     // Let: target (scope via isGlobal), optional element index, value.
     std::vector<std::string> switches;  // Let and Unlet switches (lower case)
     std::string target;
-    std::string targetKey;  // target in lower case
+    Name targetKey = nullptr;  // target in lower case
     bool isGlobal = false;
     bool appendsToTarget = false;  // let s = s & word: appended in place
     ExprPtr index;

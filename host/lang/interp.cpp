@@ -64,11 +64,11 @@ Interpreter::Interpreter(Registry& registry, ScriptSource& scripts) : registry_(
 
 // ---------------------------------------------------------------- variables
 
-Slot* Interpreter::findSlot(Scope& scope, const std::string& key) {
+Slot* Interpreter::findSlot(Scope& scope, Name key) {
     Slot* s = scope.find(key);
     int hops = 0;
     while (s && s->isRef()) {
-        if (++hops > 1000) throw HostFault("reference loop on '" + key + "'");
+        if (++hops > 1000) throw HostFault("reference loop on '" + *key + "'");
         s = s->refScope->find(s->refKey);
     }
     return s;
@@ -138,8 +138,10 @@ const Value* Interpreter::lookupKey(const std::string& key) {
         }
         if (digits) return argValue(n);
     }
-    if (Slot* s = findSlot(*f.locals, key)) return &s->value;
-    Slot* g = globals_.find(key);
+    Name name = interned(key);
+    if (!name) return nullptr;  // no variable ever had that name
+    if (Slot* s = findSlot(*f.locals, name)) return &s->value;
+    Slot* g = globals_.find(name);
     return g ? &g->value : nullptr;
 }
 
@@ -164,28 +166,30 @@ const Value* Interpreter::lookupVarSlow(const Expr& e) {
 bool Interpreter::exists(const std::string& name) { return lookup(name) != nullptr; }
 
 void Interpreter::assign(const std::string& name, const Value& v) {
-    if (name.size() > 7 && iequals(name.substr(0, 7), "global:")) writeVar(name.substr(7), true, nullptr, v);
-    else writeVar(name, false, nullptr, v);
+    if (name.size() > 7 && iequals(name.substr(0, 7), "global:")) {
+        std::string n = name.substr(7);
+        writeVar(n, intern(lower(n)), true, nullptr, v);
+    } else {
+        writeVar(name, intern(lower(name)), false, nullptr, v);
+    }
 }
 
-void Interpreter::writeVar(const std::string& name, bool isGlobal, const Value* index, Value v) {
+void Interpreter::writeVar(const std::string& name, Name key, bool isGlobal, const Value* index, Value v) {
     if (v.size() > limits.vectorSize) throw HostFault("vector of " + std::to_string(v.size()) + " elements is over the limit");
     Frame& f = frame_ ? *frame_ : shell_;
-    std::string key = lower(name);
+    const std::string* written = &name;  // the variable's own name, also when reached through a reference
     Scope* scope = isGlobal ? &globals_ : f.locals;
     Slot* slot = &scope->get(key);
-    std::string written = name;  // the variable's own name, also when reached through a reference
     int hops = 0;
     while (slot->isRef()) {
         if (++hops > 1000) throw HostFault("reference loop on '" + name + "'");
         scope = slot->refScope;
-        key = slot->refKey;
-        written = key;
+        key = written = slot->refKey;
         slot = &scope->get(key);
     }
     if (scope == &globals_) {
-        if (readOnly_.count(key)) throw ScriptError("global:" + written + " is read-only");
-        globalNames_.emplace(key, written);
+        if (readOnly_.count(*key)) throw ScriptError("global:" + *written + " is read-only");
+        globalNames_.emplace(*key, *written);
         slot->named = true;
     }
     if (!index) {
@@ -210,7 +214,7 @@ Slot* Interpreter::letSlotSlow(const Stmt& s) {
     // New names, references and globals (read-only ones, names to record)
     // take the general path.
     if (!slot || slot->isRef()) return nullptr;
-    if (&locals == &globals_ && (!slot->named || readOnly_.count(s.targetKey))) return nullptr;
+    if (&locals == &globals_ && (!slot->named || readOnly_.count(*s.targetKey))) return nullptr;
     c = VarCache{locals.serial, locals.version, globals_.version, slot};
     return slot;
 }
@@ -388,7 +392,8 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
     Borrowed<std::vector<Arg>, decltype(give)> borrowed{callArgs, give};
     callArgs.resize(args.size() + 1);
     callArgs[0].refScope = &result;
-    callArgs[0].refKey = "rv";
+    static const Name rvName = intern("rv");
+    callArgs[0].refKey = rvName;
     for (std::size_t i = 0; i < args.size(); ++i) callArgs[i + 1].value = std::move(args[i]);
     // Whether the name is a table script is settled once; a script file is
     // asked for on each call (the file service keeps where it found it).
@@ -406,7 +411,7 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
         if (!text) throw HostFault("unknown script '" + f.script + "'");
         runScript(*textScript(f.script, *text), callArgs);
     }
-    const Slot* rv = result.find("rv");
+    const Slot* rv = result.find(rvName);
     if (!rv) throw ScriptError("function " + f.name + " gave no result");
     return rv->value;
 }
@@ -561,7 +566,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                             again->value = std::move(v);
                             return Flow::Normal;
                         }
-                        writeVar(s.target, false, nullptr, std::move(v));
+                        writeVar(s.target, s.targetKey, false, nullptr, std::move(v));
                         return Flow::Normal;
                     }
                 }
@@ -574,9 +579,9 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                     Value v = evaluate(*s.value);
                     if (s.index) {
                         Value ix = evaluate(*s.index);
-                        writeVar(s.target, s.isGlobal, &ix, std::move(v));
+                        writeVar(s.target, s.targetKey, s.isGlobal, &ix, std::move(v));
                     } else {
-                        writeVar(s.target, s.isGlobal, nullptr, std::move(v));
+                        writeVar(s.target, s.targetKey, s.isGlobal, nullptr, std::move(v));
                     }
                     if (noerr) lastError_ = "ok";
                 } catch (const ScriptError& e) {
@@ -622,7 +627,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                     double i = from + static_cast<double>(k) * step;
                     if (step > 0 ? i > to + eps : i < to - eps) break;
                     if (Slot* slot = letSlot(s)) slot->value.setNumber(i);
-                    else writeVar(s.target, false, nullptr, Value::number(i));
+                    else writeVar(s.target, s.targetKey, false, nullptr, Value::number(i));
                     Flow f = execBlock(s.body);
                     if (f == Flow::ExitFor) break;
                     if (f != Flow::Normal) return f;
@@ -652,7 +657,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                 std::size_t given = frame_->args ? frame_->args->size() : 0;
                 for (std::size_t i = 0; i < s.params.size(); ++i) {
                     const Param& p = s.params[i];
-                    std::string key = lower(p.name);
+                    Name key = p.key;
                     frame_->locals->erase(key);
                     if (i >= given) continue;
                     const Arg& a = (*frame_->args)[i];
@@ -758,19 +763,19 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
             continue;
         }
         if (w.text.size() > 1 && w.text[0] == '@') {
-            std::string key = lower(std::string(w.text.substr(1)));
+            Name key = intern(lower(std::string(w.text.substr(1))));
             Scope* scope = frame_->locals;
             // Pass on a reference we hold, rather than a reference to it.
             Slot* held = scope->find(key);
             int hops = 0;
             while (held && held->isRef()) {
-                if (++hops > 1000) throw HostFault("reference loop on '" + key + "'");
+                if (++hops > 1000) throw HostFault("reference loop on '" + *key + "'");
                 scope = held->refScope;
                 key = held->refKey;
                 held = scope->find(key);
             }
             // A global reached this way keeps the name the caller wrote.
-            if (scope == &globals_ && hops == 0) globalNames_.emplace(key, w.text.substr(1));
+            if (scope == &globals_ && hops == 0) globalNames_.emplace(*key, w.text.substr(1));
             Arg a;
             a.refScope = scope;
             a.refKey = key;
@@ -783,7 +788,7 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
         Arg a;
         if (!mw) {
             a.value = Value::text(std::string(w.text));
-        } else if (mw->kind == Expr::Kind::Var && !lookupKey(mw->key)) {
+        } else if (mw->kind == Expr::Kind::Var && !lookupVar(*mw)) {
             a.value = Value::text(std::string(w.text));
         } else {
             a.value = evaluate(*mw);

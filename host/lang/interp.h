@@ -22,7 +22,7 @@ namespace vh {
 struct Arg {
     Value value;
     Scope* refScope = nullptr;
-    std::string refKey;
+    Name refKey = nullptr;
 };
 
 // Where the interpreter finds scripts: the packed table, by name without regard to case.
@@ -142,7 +142,7 @@ private:
     const Expr* wordExpression(const Word& w);
     void collectScriptArgs(const std::vector<Word>& words, std::size_t from, std::vector<Arg>& args,
                            std::vector<Switch>& switches);
-    Slot* findSlot(Scope& scope, const std::string& key);
+    Slot* findSlot(Scope& scope, Name key);
     const Value* lookupKey(const std::string& key);  // a plain name already in lower case
     // A Var node's value through its cache (null when no variable holds it).
     const Value* lookupVar(const Expr& e) {
@@ -185,7 +185,8 @@ private:
         tmp = evaluate(e);
         return tmp;
     }
-    void writeVar(const std::string& name, bool isGlobal, const Value* index, Value v);
+    // `key`: the name in lower case.
+    void writeVar(const std::string& name, Name key, bool isGlobal, const Value* index, Value v);
 
     Registry& registry_;
     ScriptSource& scripts_;

@@ -365,8 +365,8 @@ private:
                 return e;
             }
             e->kind = Expr::Kind::Var;
-            e->key = lower(name);
-            e->argIndex = argumentNumber(e->key);
+            e->key = intern(lower(name));
+            e->argIndex = argumentNumber(*e->key);
             e->name = std::move(name);
             return e;
         }
@@ -677,7 +677,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 } else {
                     throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
                 }
-                stmt->targetKey = lower(stmt->target);
+                stmt->targetKey = intern(lower(stmt->target));
                 stmt->value = parseExpr(rhs, lineNo);
                 const Expr& v = *stmt->value;
                 stmt->appendsToTarget = !stmt->isGlobal && !stmt->index && v.kind == Expr::Kind::Binary &&
@@ -737,7 +737,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 stmt->target = trim(rest.substr(0, eq));
                 if (stmt->target.empty() || !isIdentStart(stmt->target[0]))
                     throw ParseError(lineNo, "bad loop variable '" + stmt->target + "'");
-                stmt->targetKey = lower(stmt->target);
+                stmt->targetKey = intern(lower(stmt->target));
                 stmt->from = parseExpr(rest.substr(eq + 1, to - eq - 1), lineNo);
                 if (step == std::string::npos) {
                     stmt->to = parseExpr(rest.substr(to + 2), lineNo);
@@ -794,6 +794,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     for (char c : nm)
                         if (!isIdentChar(c)) throw ParseError(lineNo, "bad parameter '" + std::string(w.text) + "'");
                     p.name = nm;
+                    p.key = intern(lower(nm));
                     stmt->params.push_back(p);
                 }
                 current->push_back(std::move(stmt));

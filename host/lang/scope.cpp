@@ -1,22 +1,62 @@
 #include "scope.h"
 
+#include <unordered_set>
+
 namespace vh {
 
 namespace {
+
 std::uint64_t nextScopeSerial() {
     static std::uint64_t serial = 0;
     return ++serial;
 }
+
+// The interpreter runs on one thread.  These live as long as the program (and
+// are never freed, so that scopes ending during its exit still find them).
+std::unordered_set<std::string>& names() {
+    static auto* all = new std::unordered_set<std::string>();
+    return *all;
+}
+
+// Entry arrays of ended scopes, kept with their capacity for the next script
+// run, so that a call's variables cost no allocation.
+std::vector<std::vector<Scope::Entry>>& spareEntries() {
+    static auto* spare = new std::vector<std::vector<Scope::Entry>>();
+    return *spare;
+}
+
 }  // namespace
 
-Scope::Scope() : serial(nextScopeSerial()) {}
+Name intern(std::string_view lowerName) { return &*names().emplace(lowerName).first; }
 
-Slot& Scope::get(const std::string& key) {
+Name interned(std::string_view lowerName) {
+    auto& all = names();
+    auto it = all.find(std::string(lowerName));
+    return it == all.end() ? nullptr : &*it;
+}
+
+Scope::Scope() : serial(nextScopeSerial()) {
+    auto& spare = spareEntries();
+    if (!spare.empty()) {
+        entries_ = std::move(spare.back());
+        spare.pop_back();
+    }
+}
+
+Scope::~Scope() {
+    auto& spare = spareEntries();
+    if (entries_.capacity() == 0 || entries_.capacity() > 64 || spare.size() >= 256) return;
+    entries_.clear();
+    spare.push_back(std::move(entries_));
+}
+
+Slot& Scope::get(Name key) {
     std::size_t i = indexOf(key);
     if (i != npos) return entries_[i].slot;
     ++version;
-    if (entries_.empty()) entries_.reserve(4);
-    entries_.push_back(Entry{key, Slot{}});
+    if (entries_.capacity() == 0) entries_.reserve(4);
+    entries_.emplace_back();
+    entries_.back().key = key;
     if (entries_.size() == kFlat + 1) {
         for (std::size_t k = 0; k < entries_.size(); ++k) index_.emplace(entries_[k].key, k);
     } else if (entries_.size() > kFlat + 1) {
@@ -25,7 +65,7 @@ Slot& Scope::get(const std::string& key) {
     return entries_.back().slot;
 }
 
-void Scope::erase(const std::string& key) {
+void Scope::erase(Name key) {
     std::size_t i = indexOf(key);
     if (i == npos) return;
     ++version;
