@@ -211,9 +211,20 @@ Slot* Interpreter::letSlotSlow(const Stmt& s) {
     Scope& locals = *f.locals;
     VarCache& c = s.var;
     Slot* slot = locals.find(s.targetKey);
-    // New names, references and globals (read-only ones, names to record)
-    // take the general path.
-    if (!slot || slot->isRef()) return nullptr;
+    // New names and globals (read-only ones, names to record) take the
+    // general path.
+    if (!slot) return nullptr;
+    if (slot->isRef()) {
+        // A reference (not kept: its far scope may change): the far slot
+        // when it exists and is not a global.
+        Scope* scope = &locals;
+        int hops = 0;
+        while (slot && slot->isRef() && ++hops < 1000) {
+            scope = slot->refScope;
+            slot = scope->find(slot->refKey);
+        }
+        return slot && !slot->isRef() && scope != &globals_ ? slot : nullptr;
+    }
     if (&locals == &globals_ && (!slot->named || readOnly_.count(*s.targetKey))) return nullptr;
     c = VarCache{locals.serial, locals.version, globals_.version, slot};
     return slot;
@@ -409,7 +420,12 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
     } else {
         const std::string* text = scriptFile ? scriptFile(f.script) : nullptr;
         if (!text) throw HostFault("unknown script '" + f.script + "'");
-        runScript(*textScript(f.script, *text), callArgs);
+        // The same file with the same text runs the tree it gave last time.
+        if (text != target.fileText || !target.fileScript || target.fileScript->source != *text) {
+            target.fileScript = textScript(f.script, *text);
+            target.fileText = text;
+        }
+        runScript(*target.fileScript, callArgs);
     }
     const Slot* rv = result.find(rvName);
     if (!rv) throw ScriptError("function " + f.name + " gave no result");

@@ -204,6 +204,8 @@ private:
     struct UserTarget {
         std::uint64_t generation = 0;  // 0: not looked up
         const Script* script = nullptr;  // the table script, or null for a script file
+        const std::string* fileText = nullptr;  // the script file's text when last run
+        const Script* fileScript = nullptr;     // and what it parsed to
     };
     std::vector<UserTarget> userTargets_;  // per user function
     std::uint64_t userFunctionsGen_ = 1;

@@ -57,10 +57,11 @@ Slot& Scope::get(Name key) {
     if (entries_.capacity() == 0) entries_.reserve(4);
     entries_.emplace_back();
     entries_.back().key = key;
-    if (entries_.size() == kFlat + 1) {
-        for (std::size_t k = 0; k < entries_.size(); ++k) index_.emplace(entries_[k].key, k);
-    } else if (entries_.size() > kFlat + 1) {
-        index_.emplace(key, entries_.size() - 1);
+    if (index_) {
+        index_->emplace(key, entries_.size() - 1);
+    } else if (entries_.size() > kFlat) {
+        index_ = std::make_unique<std::unordered_map<Name, std::size_t>>();
+        for (std::size_t k = 0; k < entries_.size(); ++k) index_->emplace(entries_[k].key, k);
     }
     return entries_.back().slot;
 }
@@ -70,13 +71,13 @@ void Scope::erase(Name key) {
     if (i == npos) return;
     ++version;
     std::size_t last = entries_.size() - 1;
-    if (!index_.empty()) {
-        index_.erase(key);
-        if (i != last) index_[entries_[last].key] = i;
+    if (index_) {
+        index_->erase(key);
+        if (i != last) (*index_)[entries_[last].key] = i;
     }
     if (i != last) entries_[i] = std::move(entries_[last]);
     entries_.pop_back();
-    if (entries_.size() <= kFlat) index_.clear();
+    if (entries_.size() <= kFlat) index_.reset();
 }
 
 }  // namespace vh

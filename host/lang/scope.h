@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,16 +78,16 @@ private:
     static constexpr std::size_t kFlat = 16;  // up to this many names, no index
     std::size_t indexOf(Name key) const {
         if (!key) return npos;
-        if (entries_.size() > kFlat) {
-            auto it = index_.find(key);
-            return it == index_.end() ? npos : it->second;
+        if (index_) {
+            auto it = index_->find(key);
+            return it == index_->end() ? npos : it->second;
         }
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i].key == key) return i;
         return npos;
     }
     std::vector<Entry> entries_;
-    std::unordered_map<Name, std::size_t> index_;  // once there are more than kFlat
+    std::unique_ptr<std::unordered_map<Name, std::size_t>> index_;  // once there are more than kFlat
 };
 
 }  // namespace vh
