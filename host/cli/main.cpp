@@ -1,4 +1,5 @@
 // veldrane-host: the reference host's command-line program.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -308,6 +309,11 @@ int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Waveforms are vectors of megabytes made and dropped by every expression:
+    // keep such blocks in the heap for reuse instead of mapping fresh pages
+    // from the system for each one (and returning them at once).
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     std::string lib = vh::Library::defaultPath();
     std::string covFile;
     std::string namesFile = std::string(VELDRANE_SOURCE_DIR) + "/tests/data/table-names.txt";

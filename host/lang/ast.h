@@ -55,6 +55,10 @@ struct Expr {
     Name key = nullptr;  // Var: the name in lower case, as variables are looked up
     Op op = Op::None;  // Unary and Binary: the operator
     int argIndex = 0;  // Var: N for $argN, else 0
+    // Binary: how many + - * / ^ the subtree holds when it is nothing but
+    // those over literal numbers and variables (else 0); from two on, it is
+    // evaluated in one pass over whole vectors.
+    int arithOps = 0;
     std::vector<std::unique_ptr<Expr>> args;
     mutable VarCache var;    // Var
     mutable CallCache call;  // Call

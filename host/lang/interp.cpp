@@ -318,6 +318,10 @@ Value Interpreter::evaluate(const Expr& e) {
                 }
                 return binaryOp(e.op, a, evaluate(*e.args[1]));
             }
+            if (e.arithOps >= 2) {
+                Value fused;
+                if (evaluateFused(e, fused)) return fused;
+            }
             // Operands that are variables or literals are read in place,
             // unless evaluating the right one could change the left one.
             const Expr& right = *e.args[1];
@@ -328,6 +332,7 @@ Value Interpreter::evaluate(const Expr& e) {
             Value ta, tb;
             const Value& a = pure ? operand(*e.args[0], ta) : (ta = evaluate(*e.args[0]));
             const Value& b = operand(right, tb);
+            if (&a == &ta) return binaryOp(e.op, std::move(ta), b);
             return binaryOp(e.op, a, b);
         }
         case Expr::Kind::VecLit: {
@@ -561,6 +566,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                             const Value* b = a ? direct(*e.args[1]) : nullptr;
                             if (a && b && a->isPlainNumber() && b->isPlainNumber()) {
                                 slot->value.setNumber(arithNumbers(e.op, a->real(0), b->real(0)));
+                                return Flow::Normal;
+                            }
+                        }
+                        if (e.arithOps >= 2) {
+                            Value fused;
+                            if (evaluateFused(e, fused, &slot->value)) {
+                                slot->value = std::move(fused);
                                 return Flow::Normal;
                             }
                         }

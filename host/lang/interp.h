@@ -161,6 +161,11 @@ private:
         noVector(e);
     }
     [[noreturn]] static void noVector(const Expr& e);
+    // Arithmetic over whole vectors in one pass (fused.cpp); false when the
+    // expression is not such (then it is evaluated operator by operator).
+    // `target`: the variable the result goes to, dropped before the result is made.
+    bool evaluateFused(const Expr& e, Value& out, Value* target = nullptr);
+    bool collectFused(const Expr& e, void* into, std::size_t& n);
     // The truth of a condition, comparing two numbers without making a value.
     bool condition(const Expr& e);
     // The slot `let NAME = ...` writes when it exists already (null when the

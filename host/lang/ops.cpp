@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <iterator>
 
 #include "errors.h"
 
@@ -46,16 +47,66 @@ void arith(double* out, const double* pa, const double* pb, std::size_t n, bool 
     }
 }
 
-void realArith(Op op, double* out, const double* pa, const double* pb, std::size_t n, bool sa, bool sb) {
+// Elements of an arithmetic result, produced one by one into a new vector
+// (which is then never zero-filled first).
+template <class F, bool SA, bool SB>
+struct ArithIter {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = double;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const double*;
+    using reference = double;
+    const double* a;
+    const double* b;
+    std::ptrdiff_t i;
+    double operator*() const { return F()(a[SA ? 0 : i], b[SB ? 0 : i]); }
+    ArithIter& operator++() { ++i; return *this; }
+    ArithIter operator++(int) { ArithIter t = *this; ++i; return t; }
+    ArithIter& operator--() { --i; return *this; }
+    ArithIter& operator+=(std::ptrdiff_t d) { i += d; return *this; }
+    ArithIter operator+(std::ptrdiff_t d) const { ArithIter t = *this; t.i += d; return t; }
+    double operator[](std::ptrdiff_t d) const { return *(*this + d); }
+    std::ptrdiff_t operator-(const ArithIter& o) const { return i - o.i; }
+    bool operator==(const ArithIter& o) const { return i == o.i; }
+    bool operator!=(const ArithIter& o) const { return i != o.i; }
+    bool operator<(const ArithIter& o) const { return i < o.i; }
+};
+
+template <class F, bool SA, bool SB>
+std::vector<double> generate(const double* a, const double* b, std::size_t n) {
+    ArithIter<F, SA, SB> first{a, b, 0}, last{a, b, static_cast<std::ptrdiff_t>(n)};
+    return std::vector<double>(first, last);
+}
+
+template <class F>
+std::vector<double> generate(const double* a, const double* b, std::size_t n, bool sa, bool sb) {
+    if (sa && sb) return generate<F, true, true>(a, b, n);
+    if (sa) return generate<F, true, false>(a, b, n);
+    if (sb) return generate<F, false, true>(a, b, n);
+    return generate<F, false, false>(a, b, n);
+}
+
+struct AddF { double operator()(double x, double y) const { return x + y; } };
+struct SubF { double operator()(double x, double y) const { return x - y; } };
+struct MulF { double operator()(double x, double y) const { return x * y; } };
+struct DivF { double operator()(double x, double y) const { return x / y; } };
+struct PowF { double operator()(double x, double y) const { return std::pow(x, y); } };
+
+std::vector<double> realResult(Op op, const Value& a, const Value& b, std::size_t n) {
+    if (n == 0) return {};
+    const double* pa = a.realData();
+    const double* pb = b.realData();
+    bool sa = a.size() == 1, sb = b.size() == 1;
     switch (op) {
-        case Op::Add: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x + y; }); return;
-        case Op::Sub: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x - y; }); return;
-        case Op::Mul: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x * y; }); return;
-        case Op::Div: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x / y; }); return;
-        case Op::Pow: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return std::pow(x, y); }); return;
+        case Op::Add: return generate<AddF>(pa, pb, n, sa, sb);
+        case Op::Sub: return generate<SubF>(pa, pb, n, sa, sb);
+        case Op::Mul: return generate<MulF>(pa, pb, n, sa, sb);
+        case Op::Div: return generate<DivF>(pa, pb, n, sa, sb);
+        case Op::Pow: return generate<PowF>(pa, pb, n, sa, sb);
         default: throw ScriptError(std::string("unknown operator ") + opText(op));
     }
 }
+
 
 
 
@@ -106,6 +157,20 @@ void needNumbers(Op op, const Value& a) {
 }
 
 }  // namespace
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void realArith(Op op, double* out, const double* pa, const double* pb, std::size_t n, bool sa, bool sb) {
+    switch (op) {
+        case Op::Add: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x + y; }); return;
+        case Op::Sub: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x - y; }); return;
+        case Op::Mul: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x * y; }); return;
+        case Op::Div: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return x / y; }); return;
+        case Op::Pow: arith(out, pa, pb, n, sa, sb, [](double x, double y) { return std::pow(x, y); }); return;
+        default: throw ScriptError(std::string("unknown operator ") + opText(op));
+    }
+}
 
 Op opFromText(const std::string& t, bool unary) {
     if (unary) return t == "-" ? Op::Neg : t == "+" ? Op::Plus : t == "!" ? Op::Not : Op::None;
@@ -206,13 +271,34 @@ Value binaryOp(Op op, const Value& a, const Value& b) {
         }
         r = Value::complexes(std::move(re), std::move(im));
     } else {
-        std::vector<double> out(n);
-        if (n) realArith(op, out.data(), a.realData(), b.realData(), n, a.size() == 1, b.size() == 1);
-        r = Value::numbers(std::move(out));
+        r = Value::numbers(realResult(op, a, b, n));
     }
     carryAttributes(r, a, b);
     if (op == Op::Add || op == Op::Sub) r.setUnits(!a.units().empty() ? a.units() : b.units());
     return r;
+}
+
+Value binaryOp(Op op, Value&& a, const Value& b) {
+    // An intermediate result that nothing else holds takes the result in
+    // place: `v*2+1` makes one new vector, not two.
+    if (op >= Op::Add && op <= Op::Pow && a.isNumber() && b.isNumber() && !a.isComplex() && !b.isComplex() &&
+        a.size() > 1 && a.ownsStore() && (b.size() == 1 || b.size() == a.size())) {
+        std::size_t n = a.size();
+        Value meta;  // the attributes the result takes, as binaryOp gives them
+        if (a.hasAttributes() || b.hasAttributes()) {
+            const Value& src = (a.x() || !a.units().empty()) ? a : b;
+            if (src.size() == n) {
+                meta.setX(src.x());
+                meta.setDivisions(src.divisions());
+            }
+            if (op == Op::Add || op == Op::Sub) meta.setUnits(!a.units().empty() ? a.units() : b.units());
+        }
+        double* out = a.reals().data();
+        realArith(op, out, out, b.realData(), n, false, b.size() == 1);
+        a.shareAttributes(meta);
+        return std::move(a);
+    }
+    return binaryOp(op, static_cast<const Value&>(a), b);
 }
 
 Value unaryOp(Op op, const Value& a) {

@@ -40,9 +40,15 @@ inline double arithNumbers(Op op, double x, double y) {
     }
 }
 
+// out[i] = a[i] op b[i] for + - * / ^ (sa, sb: that operand is one number,
+// applied to every element); out may be a or b.
+void realArith(Op op, double* out, const double* pa, const double* pb, std::size_t n, bool sa, bool sb);
+
 // Binary operators: + - * / ^ & == != < > <= >= (&& and || are evaluated
 // with short-circuit by the interpreter and then combined here).
 Value binaryOp(Op op, const Value& a, const Value& b);
+// The same when `a` is an intermediate result: written in place when it can be.
+Value binaryOp(Op op, Value&& a, const Value& b);
 Value unaryOp(Op op, const Value& a);
 Value indexValue(const Value& v, const Value& index);
 // Truth of a condition: element 0 non-zero; an empty vector is false.

@@ -192,6 +192,17 @@ private:
         e->args.reserve(2);
         e->name = op;
         e->op = opFromText(op, false);
+        if (e->op >= Op::Add && e->op <= Op::Pow) {
+            // Operands: literal numbers, variables, or arithmetic of the same kind.
+            auto ops = [](const Expr& x) {
+                if ((x.kind == Expr::Kind::Literal && x.value.isPlainNumber()) ||
+                    (x.kind == Expr::Kind::Var && x.argIndex == 0))
+                    return 0;
+                return x.kind == Expr::Kind::Binary && x.arithOps > 0 ? x.arithOps : -1;
+            };
+            int na = ops(*a), nb = ops(*b);
+            if (na >= 0 && nb >= 0) e->arithOps = 1 + na + nb;
+        }
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return e;

@@ -79,6 +79,8 @@ public:
     bool empty() const { return size() == 0; }
     // One real number without attributes: what arithmetic on scalars takes inline.
     bool isPlainNumber() const { return rep_ == Rep::Num && !attrs_; }
+    // The elements are in a store that no other value shares.
+    bool ownsStore() const { return rep_ == Rep::Heap && store_.use_count() == 1; }
 
     // Becomes one real number without attributes.
     void setNumber(double v) {
