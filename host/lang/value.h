@@ -21,6 +21,13 @@
 
 namespace vh {
 
+// The inline text lives in a union that only the value's own code enters when
+// it holds one; GCC cannot see that and warns at some optimisation levels.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 class Value {
 public:
     enum class Type : std::uint8_t { Number, String };
@@ -167,6 +174,10 @@ private:
     mutable std::shared_ptr<Store> store_;
     std::shared_ptr<Attributes> attrs_;
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // How numbers print in Echo, in braces and when joined to strings.
 std::string formatNumber(double v);

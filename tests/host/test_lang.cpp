@@ -267,3 +267,71 @@ TEST_F(Lang, OverlongLinesAreRefused) {
     EXPECT_FALSE(in.runLine("Echo '" + std::string(60, 'y') + "'"));
     EXPECT_TRUE(obs.echo.empty());
 }
+
+TEST_F(Lang, NamesFollowScopesThatChange) {
+    // The same syntax node reads a global, then the local that hides it, then
+    // the global again once the local is gone.
+    in.setGlobal("g", Value::text("global"));
+    EXPECT_EQ(run("for k = 1 to 3\nif k = 2 then\nLet g = 'local'\nendif\nif k = 3 then\nUnlet g\nendif\nEcho {g}\nnext k\n"),
+              (std::vector<std::string>{"global", "local", "global"}));
+    // Each run of a recursive script sees its own variables, also after the
+    // inner runs return.
+    src.put("down", "Arguments n\nLet here = n\nif n > 0 then\ndown {n - 1}\nendif\nEcho {here}\n");
+    EXPECT_EQ(run("down 2\n"), (std::vector<std::string>{"0", "1", "2"}));
+    // A reference writes the caller's variable, which the caller then reads.
+    src.put("bump", "Arguments @x\nLet x = x + 1\nLet x = x & '!'\n");
+    EXPECT_EQ(run("Let v = 1\nbump @v\nEcho {v}\nbump @v\n"), (std::vector<std::string>{"2!"}));
+    EXPECT_EQ(obs.errors.size(), 1u);  // '2!' + 1 needs numbers
+}
+
+TEST_F(Lang, CallSitesFollowTablesThatChange) {
+    // A name that was a built-in function becomes a user function once one is
+    // registered under it; a script replaced in the source runs its new text.
+    reg.add(FunctionDef{"Pick", 1, 1, [](Interpreter&, const std::vector<Value>&) { return Value::text("builtin"); }});
+    src.put("pick_script", "Arguments @rv x\nLet rv = 'user'\n");
+    src.put("t2", "Echo {Pick(1)}\n");
+    in.runLine("t2");
+    in.registerUserFunction(UserFunction{"Pick", "pick_script", 1, 1});
+    in.runLine("t2");
+    src.put("pick_script", "Arguments @rv x\nLet rv = 'replaced'\n");
+    in.runLine("t2");
+    EXPECT_EQ(obs.echo, (std::vector<std::string>{"builtin", "user", "replaced"}));
+    EXPECT_TRUE(obs.errors.empty());
+}
+
+TEST_F(Lang, WritesInPlaceLeaveCopiesAlone) {
+    // Text appended where it stands, vectors written element by element and
+    // vectors passed to scripts: every other holder keeps what it had.
+    std::string grown = "ab1234567891011121314151617181920";
+    EXPECT_EQ(run("Let s = 'ab'\nLet t = s\nfor k = 1 to 20\nLet s = s & k\nnext\nLet u = s\nLet s = s & s\n"
+                  "Echo {t} {u} {s}\n"),
+              (std::vector<std::string>{"ab " + grown + " " + grown + grown}));
+    src.put("poke", "Arguments p\nLet p[0] = 9\nEcho {p}\n");
+    EXPECT_EQ(run("Let v = [1, 2, 3]\nLet w = v\nLet w[1] = 5\npoke v\nEcho {v} {w}\n"),
+              (std::vector<std::string>{"9 2 3", "1 2 3 1 5 3"}));
+}
+
+TEST_F(Lang, VectorArithmeticInOnePassMatchesOperatorByOperator) {
+    // Each element equals the same expression over that element's numbers
+    // (the scalar path), exactly.
+    const char* exprs[] = {"v * 2 + 1", "1 / v - v ^ 2 * u", "(v + u) * (v - u) / 3", "2 ^ v - u * v + v / u"};
+    for (std::string e : exprs) {
+        std::string scalar = e;
+        for (char& c : scalar) c = c == 'v' ? 'a' : c == 'u' ? 'b' : c;
+        std::string script = "Let v = [1, 2.5, -3, 4]\nLet u = [0.5, 7, 2, -1]\nLet w = " + e +
+                             "\nfor k = 0 to 3\nLet a = v[k]\nLet b = u[k]\nEcho {w[k] = " + scalar + "}\nnext\n";
+        EXPECT_EQ(run(script), (std::vector<std::string>{"1", "1", "1", "1"})) << e;
+    }
+    // Hand-worked: v*2+1 and a mixed tree.
+    EXPECT_EQ(run("Let v = [1, 2, 3]\nLet w = v * 2 + 1\nEcho {w}\n"), (std::vector<std::string>{"3 5 7"}));
+    EXPECT_EQ(run("Let v = [1, 2, 4]\nLet u = [4, 2, 1]\nLet w = v * u - v / u + 1\nEcho {w}\n"),
+              (std::vector<std::string>{"4.75 4 1"}));
+    // The target as an operand, and faults as the operators report them.
+    EXPECT_EQ(run("Let v = [1, 2]\nLet v = v * v + v\nEcho {v}\n"), (std::vector<std::string>{"2 6"}));
+    run("Let v = [1, 2]\nLet u = [1, 2, 3]\nLet w = v * u + 1\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_EQ(obs.errors[0], "t:3: operator *: vectors of different lengths (2 and 3)");
+    run("Let v = [1, 2]\nLet w = [0]\nLet w = v * nothing + 1\nEcho {w}\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_EQ(obs.errors[0], "t:3: no vector 'nothing'");
+}
