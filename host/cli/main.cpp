@@ -148,9 +148,7 @@ int cmdLint(const std::string& lib, const std::string& namesFile) {
 void statementLines(const vh::Block& b, std::set<int>& out) {
     for (const auto& st : b) {
         out.insert(st->line);
-        for (const auto& bl : st->blocks) statementLines(bl, out);
-        statementLines(st->elseBlock, out);
-        statementLines(st->body, out);
+        vh::forEachPart(*st, [](const vh::Expr&) {}, [&](const vh::Block& bl) { statementLines(bl, out); });
     }
 }
 

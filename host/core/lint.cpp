@@ -34,8 +34,8 @@ struct Linter {
     }
 
     void checkExpr(int line, const Expr& e) {
-        if (e.kind == Expr::Kind::Call && !host.registry.function(e.name) && !userFunctions.count(lower(e.name)))
-            error(line, "unknown function '" + e.name + "'");
+        if (e.kind == Expr::Kind::Call && !host.registry.function(*e.name) && !userFunctions.count(lower(*e.name)))
+            error(line, "unknown function '" + *e.name + "'");
         for (const auto& a : e.args)
             if (a) checkExpr(line, *a);
     }
@@ -54,25 +54,11 @@ struct Linter {
     }
 
     void walk(const Stmt& s) {
-        auto ex = [&](const ExprPtr& e) {
-            if (e) checkExpr(s.line, *e);
-        };
-        ex(s.index);
-        ex(s.value);
-        ex(s.from);
-        ex(s.to);
-        ex(s.step);
-        for (const auto& c : s.conditions) ex(c);
-        for (const auto& b : s.blocks) walk(b);
-        walk(s.elseBlock);
-        walk(s.body);
+        forEachPart(s, [&](const Expr& e) { checkExpr(s.line, e); }, [&](const Block& b) { walk(b); });
         if (s.kind != Stmt::Kind::Command) return;
-        const CommandLine& cl = s.command;
-        checkCommand(s.line, cl.name, "command");
-        for (const auto& w : cl.words)
-            for (const auto& p : w.parts)
-                if (p.expr) checkExpr(s.line, *p.expr);
-        if (iequals(cl.name, "DefMenu")) {
+        const CommandLine& cl = static_cast<const CommandStmt&>(s).command;
+        checkCommand(s.line, *cl.name, "command");
+        if (iequals(*cl.name, "DefMenu")) {
             // The second word after the switches (and their values) is the item's command line.
             const CommandDef* def = host.registry.command("DefMenu");
             int n = 0;
@@ -88,7 +74,7 @@ struct Linter {
                 if (++n == 2 && w.kind != Word::Kind::Plain) checkMenuCommand(s.line, std::string(w.text));
             }
         }
-        if (iequals(cl.name, "Execute") && !cl.words.empty()) {
+        if (iequals(*cl.name, "Execute") && !cl.words.empty()) {
             const Word& w = cl.words[0].kind == Word::Kind::Plain && !cl.words[0].text.empty() && cl.words[0].text[0] == '/'
                                 ? cl.words.back()
                                 : cl.words[0];
@@ -99,19 +85,19 @@ struct Linter {
     // Names that scripts register as user functions.
     void collectUserFunctions(const Block& b) {
         for (const auto& s : b) {
-            if (s->kind == Stmt::Kind::Command && iequals(s->command.name, "RegisterUserFunction") && !s->command.words.empty())
-                userFunctions.insert(lower(std::string(s->command.words[0].text)));
+            if (s->kind == Stmt::Kind::Command) {
+                const CommandLine& cl = static_cast<const CommandStmt&>(*s).command;
+                if (iequals(*cl.name, "RegisterUserFunction") && !cl.words.empty())
+                    userFunctions.insert(lower(std::string(cl.words[0].text)));
+            }
             auto scan = [&](const Expr& e, auto& self) -> void {
-                if (e.kind == Expr::Kind::Call && iequals(e.name, "RegisterUserFunction") && !e.args.empty() &&
-                    e.args[0]->kind == Expr::Kind::Literal && !e.args[0]->value.empty())
-                    userFunctions.insert(lower(e.args[0]->value.textAt(0)));
+                if (e.kind == Expr::Kind::Call && iequals(*e.name, "RegisterUserFunction") && !e.args.empty() &&
+                    e.args[0]->kind == Expr::Kind::Literal && !e.args[0]->value().empty())
+                    userFunctions.insert(lower(e.args[0]->value().textAt(0)));
                 for (const auto& a : e.args)
                     if (a) self(*a, self);
             };
-            if (s->value) scan(*s->value, scan);
-            for (const auto& bl : s->blocks) collectUserFunctions(bl);
-            collectUserFunctions(s->elseBlock);
-            collectUserFunctions(s->body);
+            forEachPart(*s, [&](const Expr& e) { scan(e, scan); }, [&](const Block& bl) { collectUserFunctions(bl); });
         }
     }
 };

@@ -1,8 +1,10 @@
-// Syntax tree of a parsed script.  A script is parsed once and kept.
+// Syntax tree of a parsed script.  A script is parsed once and kept, so the
+// nodes are kept small: each statement kind has a node of its own, names are
+// interned (see scope.h) and texts are views into the script's source.
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <memory>
 #include <string_view>
 #include <string>
@@ -27,18 +29,23 @@ struct VarCache {
     Slot* slot = nullptr;
 };
 
-// What a call site's name resolved to, kept while the tables it was looked
-// up in are unchanged.
-struct CallCache {
+// What a function call's name resolved to, kept while the tables it was
+// looked up in are unchanged.
+struct FunctionCache {
     std::uint64_t generation = 0;  // 0: not resolved
     const FunctionDef* function = nullptr;
     int userFunction = -1;
+};
+
+// What a command word resolved to, likewise.
+struct CommandCache {
+    std::uint64_t generation = 0;  // 0: not resolved
     const CommandDef* command = nullptr;
     const Script* script = nullptr;
 };
 
 struct Expr {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         Literal,   // value
         Var,       // name: a local, else the global of that name
         Global,    // global:name
@@ -50,49 +57,57 @@ struct Expr {
         VecLit,    // [args...]
     };
     Kind kind = Kind::Literal;
-    Value value;
-    std::string name;  // variable or function name, or operator
-    Name key = nullptr;  // Var: the name in lower case, as variables are looked up
     Op op = Op::None;  // Unary and Binary: the operator
-    int argIndex = 0;  // Var: N for $argN, else 0
     // Binary: how many + - * / ^ the subtree holds when it is nothing but
     // those over literal numbers and variables (else 0); from two on, it is
     // evaluated in one pass over whole vectors.
-    int arithOps = 0;
+    std::uint16_t arithOps = 0;
+    int argIndex = 0;     // Var: N for $argN, else 0
+    Name name = nullptr;  // Var, Global, GroupVec, Call: the name as written
+    Name key = nullptr;   // Var: the name in lower case, as variables are looked up
     std::vector<std::unique_ptr<Expr>> args;
-    mutable VarCache var;    // Var
-    mutable CallCache call;  // Call
+    std::unique_ptr<const Value> literal;  // Literal
+
+    const Value& value() const { return *literal; }
+    // What a Var or a Call found last time.
+    union Cache {
+        VarCache var;
+        FunctionCache call;
+        Cache() : var() {}
+    };
+    mutable Cache cache;
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
 // One word of a command line, as written.
 struct WordPart {
-    enum class Kind { Text, Brace };
+    enum class Kind : std::uint8_t { Text, Brace };
     Kind kind = Kind::Text;
     std::string text;  // the text, or the source of the braced expression
     ExprPtr expr;      // the braced expression
 };
 
 struct Word {
-    enum class Kind {
+    enum class Kind : std::uint8_t {
         Plain,         // unquoted, possibly with braces inside
         SingleQuoted,  // 'text' (quotes removed, doubled quotes undone)
         DoubleQuoted,  // "text" (quotes removed, doubled quotes undone), never expanded
     };
     Kind kind = Kind::Plain;
+    // Words passed to a script are read as an expression, parsed the first
+    // time they are needed (see Interpreter's wordExpression).
+    mutable bool exprTried = false;
     // The word's text (Plain: as written), a view into its script's source
     // (or into the script's own copy when quotes had to be undone).
     std::string_view text;
-    std::vector<WordPart> parts; // Plain words with braces
-    bool hasBraces() const;
-    // Words passed to a script are read as an expression, parsed the first
-    // time they are needed (see Interpreter's wordExpression).
+    std::unique_ptr<std::vector<WordPart>> braced;  // Plain words with braces: their parts
     mutable ExprPtr expr;
-    mutable bool exprTried = false;
+    bool hasBraces() const { return braced != nullptr; }
+    const std::vector<WordPart>& parts() const;
 };
 
 struct CommandLine {
-    std::string name;  // the command word as written
+    Name name = nullptr;  // the command word as written
     std::vector<Word> words;
 };
 
@@ -100,52 +115,126 @@ struct Stmt;
 using Block = std::vector<std::unique_ptr<Stmt>>;
 
 struct Param {
-    std::string name;
-    Name key = nullptr;  // name in lower case
+    Name name = nullptr;  // as written
+    Name key = nullptr;   // in lower case
     bool byRef = false;
 };
 
 struct Stmt {
-    enum class Kind { Let, Unlet, If, For, While, Exit, Arguments, Command };
-    enum class ExitKind { For, While, Script, All };
-    Kind kind = Kind::Command;
-    int line = 0;
+    enum class Kind : std::uint8_t { Let, Unlet, If, For, While, Exit, Arguments, Command };
+    enum class ExitKind : std::uint8_t { For, While, Script, All };
+    explicit Stmt(Kind k, int l) : kind(k), line(l) {}
+    virtual ~Stmt() = default;
+    Kind kind;
+    int line;
+};
 
-    // Let: target (scope via isGlobal), optional element index, value.
-    std::vector<std::string> switches;  // Let and Unlet switches (lower case)
-    std::string target;
-    Name targetKey = nullptr;  // target in lower case
+struct LetStmt : Stmt {
+    explicit LetStmt(int l) : Stmt(Kind::Let, l) {}
+    std::vector<std::string> switches;  // lower case
+    Name target = nullptr;              // as written (scope via isGlobal)
+    Name targetKey = nullptr;           // in lower case
     bool isGlobal = false;
     bool appendsToTarget = false;  // let s = s & word: appended in place
-    ExprPtr index;
+    ExprPtr index;                 // let v[index] = ...
     ExprPtr value;
+    mutable VarCache var;  // the target's slot
+};
 
-    // Unlet: names (with a "global:" prefix kept).
-    std::vector<std::string> names;
+struct UnletStmt : Stmt {
+    explicit UnletStmt(int l) : Stmt(Kind::Unlet, l) {}
+    std::vector<std::string> switches;
+    std::vector<std::string> names;  // with a "global:" prefix kept
+};
 
-    // If: conditions[i] guards blocks[i]; elseBlock when present.
-    std::vector<ExprPtr> conditions;
+struct IfStmt : Stmt {
+    explicit IfStmt(int l) : Stmt(Kind::If, l) {}
+    std::vector<ExprPtr> conditions;  // conditions[i] guards blocks[i]
     std::vector<Block> blocks;
     bool hasElse = false;
     Block elseBlock;
-
-    // For: variable, from, to, step (optional); While: condition in value.
-    ExprPtr from, to, step;
-    Block body;
-
-    ExitKind exitKind = ExitKind::Script;
-
-    std::vector<Param> params;
-
-    CommandLine command;
-    mutable VarCache var;    // Let and For: the target's slot
-    mutable CallCache call;  // Command
 };
+
+struct ForStmt : Stmt {
+    explicit ForStmt(int l) : Stmt(Kind::For, l) {}
+    Name target = nullptr;
+    Name targetKey = nullptr;
+    ExprPtr from, to, step;  // step: optional
+    Block body;
+    mutable VarCache var;
+};
+
+struct WhileStmt : Stmt {
+    explicit WhileStmt(int l) : Stmt(Kind::While, l) {}
+    ExprPtr condition;
+    Block body;
+};
+
+struct ExitStmt : Stmt {
+    explicit ExitStmt(int l) : Stmt(Kind::Exit, l) {}
+    ExitKind exitKind = ExitKind::Script;
+};
+
+struct ArgumentsStmt : Stmt {
+    explicit ArgumentsStmt(int l) : Stmt(Kind::Arguments, l) {}
+    std::vector<Param> params;
+};
+
+struct CommandStmt : Stmt {
+    explicit CommandStmt(int l) : Stmt(Kind::Command, l) {}
+    CommandLine command;
+    mutable CommandCache call;
+};
+
+// Calls expr(e) for each expression a statement holds itself, and block(b)
+// for each block nested in it.
+template <class E, class B>
+void forEachPart(const Stmt& s, E expr, B block) {
+    auto ex = [&](const ExprPtr& e) {
+        if (e) expr(*e);
+    };
+    switch (s.kind) {
+        case Stmt::Kind::Let: {
+            const auto& l = static_cast<const LetStmt&>(s);
+            ex(l.index);
+            ex(l.value);
+            break;
+        }
+        case Stmt::Kind::If: {
+            const auto& i = static_cast<const IfStmt&>(s);
+            for (const auto& c : i.conditions) ex(c);
+            for (const auto& b : i.blocks) block(b);
+            if (i.hasElse) block(i.elseBlock);
+            break;
+        }
+        case Stmt::Kind::For: {
+            const auto& f = static_cast<const ForStmt&>(s);
+            ex(f.from);
+            ex(f.to);
+            ex(f.step);
+            block(f.body);
+            break;
+        }
+        case Stmt::Kind::While: {
+            const auto& w = static_cast<const WhileStmt&>(s);
+            ex(w.condition);
+            block(w.body);
+            break;
+        }
+        case Stmt::Kind::Command:
+            for (const auto& w : static_cast<const CommandStmt&>(s).command.words)
+                for (const auto& p : w.parts())
+                    if (p.expr) expr(*p.expr);
+            break;
+        default:
+            break;
+    }
+}
 
 struct Script {
     std::string name;
-    std::string source;              // the text parsed; words are views into it
-    std::deque<std::string> owned;   // word texts that differ from the source (quotes undone)
+    std::string source;                   // the text parsed; words are views into it
+    std::forward_list<std::string> owned;  // word texts that differ from the source (quotes undone)
     Block body;
     int lines = 0;
 };

@@ -145,12 +145,12 @@ const Value* Interpreter::lookupKey(const std::string& key) {
     return g ? &g->value : nullptr;
 }
 
-void Interpreter::noVector(const Expr& e) { throw ScriptError("no vector '" + e.name + "'"); }
+void Interpreter::noVector(const Expr& e) { throw ScriptError("no vector '" + *e.name + "'"); }
 
 const Value* Interpreter::lookupVarSlow(const Expr& e) {
     Frame& f = frame_ ? *frame_ : shell_;
     Scope& locals = *f.locals;
-    VarCache& c = e.var;
+    VarCache& c = e.cache.var;
     if (e.argIndex) return argValue(static_cast<std::size_t>(e.argIndex));
     Slot* s = locals.find(e.key);
     if (s && s->isRef()) {
@@ -206,11 +206,10 @@ void Interpreter::writeVar(const std::string& name, Name key, bool isGlobal, con
 
 // ---------------------------------------------------------------- evaluation
 
-Slot* Interpreter::letSlotSlow(const Stmt& s) {
+Slot* Interpreter::letSlotSlow(VarCache& c, Name key) {
     Frame& f = frame_ ? *frame_ : shell_;
     Scope& locals = *f.locals;
-    VarCache& c = s.var;
-    Slot* slot = locals.find(s.targetKey);
+    Slot* slot = locals.find(key);
     // New names and globals (read-only ones, names to record) take the
     // general path.
     if (!slot) return nullptr;
@@ -225,7 +224,7 @@ Slot* Interpreter::letSlotSlow(const Stmt& s) {
         }
         return slot && !slot->isRef() && scope != &globals_ ? slot : nullptr;
     }
-    if (&locals == &globals_ && (!slot->named || readOnly_.count(*s.targetKey))) return nullptr;
+    if (&locals == &globals_ && (!slot->named || readOnly_.count(*key))) return nullptr;
     c = VarCache{locals.serial, locals.version, globals_.version, slot};
     return slot;
 }
@@ -277,20 +276,20 @@ Value Interpreter::evaluateText(const std::string& expr) {
 Value Interpreter::evaluate(const Expr& e) {
     switch (e.kind) {
         case Expr::Kind::Literal:
-            return e.value;
+            return e.value();
         case Expr::Kind::Var: {
             const Value* v = lookupVar(e);
-            if (!v) throw ScriptError("no vector '" + e.name + "'");
+            if (!v) noVector(e);
             return *v;
         }
         case Expr::Kind::Global: {
-            const Value* v = global(e.name);
-            if (!v) throw ScriptError("no vector 'global:" + e.name + "'");
+            const Value* v = global(*e.name);
+            if (!v) throw ScriptError("no vector 'global:" + *e.name + "'");
             return *v;
         }
         case Expr::Kind::GroupVec: {
-            const Value* v = groupVector ? groupVector(e.name) : nullptr;
-            if (!v) throw ScriptError("no vector ':" + e.name + "' in the current data group");
+            const Value* v = groupVector ? groupVector(*e.name) : nullptr;
+            if (!v) throw ScriptError("no vector ':" + *e.name + "' in the current data group");
             return *v;
         }
         case Expr::Kind::Call:
@@ -361,14 +360,14 @@ Value Interpreter::callFunction(const Expr& e) {
     args.reserve(e.args.size());
     for (const auto& a : e.args) args.push_back(evaluate(*a));
     // The name is resolved once and kept while no function is added.
-    CallCache& c = e.call;
+    FunctionCache& c = e.cache.call;
     std::uint64_t gen = generation();
     if (c.generation != gen) {
-        c = CallCache{};
+        c = FunctionCache{};
         for (std::size_t i = 0; i < userFunctions_.size(); ++i)
-            if (iequals(userFunctions_[i].name, e.name)) c.userFunction = static_cast<int>(i);
-        if (c.userFunction < 0) c.function = registry_.function(e.name);
-        if (c.userFunction < 0 && !c.function) throw HostFault("unknown function '" + e.name + "'");
+            if (iequals(userFunctions_[i].name, *e.name)) c.userFunction = static_cast<int>(i);
+        if (c.userFunction < 0) c.function = registry_.function(*e.name);
+        if (c.userFunction < 0 && !c.function) throw HostFault("unknown function '" + *e.name + "'");
         c.generation = gen;
     }
     if (c.userFunction >= 0) return callUserFunction(userFunctions_[static_cast<std::size_t>(c.userFunction)], args);
@@ -548,17 +547,18 @@ Interpreter::Flow Interpreter::execBlock(const Block& b) {
     return Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::exec(const Stmt& s) {
-    frame_->line = s.line;
+Interpreter::Flow Interpreter::exec(const Stmt& st) {
+    frame_->line = st.line;
     if (++steps_ > limits.steps)
         throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
-    if (coverage && frame_->script) covered[*frame_->script].insert(s.line);
+    if (coverage && frame_->script) covered[*frame_->script].insert(st.line);
     try {
-        switch (s.kind) {
+        switch (st.kind) {
             case Stmt::Kind::Let: {
+                const auto& s = static_cast<const LetStmt&>(st);
                 if (s.switches.empty() && !s.index && !s.isGlobal) {
                     // The common case: a plain name that exists already.
-                    if (Slot* slot = letSlot(s)) {
+                    if (Slot* slot = letSlot(s.var, s.targetKey)) {
                         const Expr& e = *s.value;
                         if (e.kind == Expr::Kind::Binary && e.op >= Op::Add && e.op <= Op::Pow) {
                             // Arithmetic on two numbers, written in place.
@@ -590,11 +590,11 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                         if (v.size() > limits.vectorSize)
                             throw HostFault("vector of " + std::to_string(v.size()) + " elements is over the limit");
                         // Evaluating may have added or removed names: look again.
-                        if (Slot* again = letSlot(s)) {
+                        if (Slot* again = letSlot(s.var, s.targetKey)) {
                             again->value = std::move(v);
                             return Flow::Normal;
                         }
-                        writeVar(s.target, s.targetKey, false, nullptr, std::move(v));
+                        writeVar(*s.target, s.targetKey, false, nullptr, std::move(v));
                         return Flow::Normal;
                     }
                 }
@@ -607,9 +607,9 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                     Value v = evaluate(*s.value);
                     if (s.index) {
                         Value ix = evaluate(*s.index);
-                        writeVar(s.target, s.targetKey, s.isGlobal, &ix, std::move(v));
+                        writeVar(*s.target, s.targetKey, s.isGlobal, &ix, std::move(v));
                     } else {
-                        writeVar(s.target, s.targetKey, s.isGlobal, nullptr, std::move(v));
+                        writeVar(*s.target, s.targetKey, s.isGlobal, nullptr, std::move(v));
                     }
                     if (noerr) lastError_ = "ok";
                 } catch (const ScriptError& e) {
@@ -619,7 +619,8 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                 }
                 return Flow::Normal;
             }
-            case Stmt::Kind::Unlet:
+            case Stmt::Kind::Unlet: {
+                const auto& s = static_cast<const UnletStmt&>(st);
                 for (const auto& sw : s.switches)
                     if (!universalSwitch(sw)) throw HostFault("unknown switch /" + sw + " for unlet");
                 for (const auto& n : s.names) {
@@ -633,14 +634,18 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                     }
                 }
                 return Flow::Normal;
-            case Stmt::Kind::If:
+            }
+            case Stmt::Kind::If: {
+                const auto& s = static_cast<const IfStmt&>(st);
                 for (std::size_t i = 0; i < s.conditions.size(); ++i) {
                     if (condition(*s.conditions[i])) return execBlock(s.blocks[i]);
-                    frame_->line = s.line;
+                    frame_->line = st.line;
                 }
                 if (s.hasElse) return execBlock(s.elseBlock);
                 return Flow::Normal;
+            }
             case Stmt::Kind::For: {
+                const auto& s = static_cast<const ForStmt&>(st);
                 auto num = [&](const Expr& e, const char* what) {
                     Value v = evaluate(e);
                     double d = 0;
@@ -654,18 +659,19 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                 for (long long k = 0;; ++k) {
                     double i = from + static_cast<double>(k) * step;
                     if (step > 0 ? i > to + eps : i < to - eps) break;
-                    if (Slot* slot = letSlot(s)) slot->value.setNumber(i);
-                    else writeVar(s.target, s.targetKey, false, nullptr, Value::number(i));
+                    if (Slot* slot = letSlot(s.var, s.targetKey)) slot->value.setNumber(i);
+                    else writeVar(*s.target, s.targetKey, false, nullptr, Value::number(i));
                     Flow f = execBlock(s.body);
                     if (f == Flow::ExitFor) break;
                     if (f != Flow::Normal) return f;
                 }
                 return Flow::Normal;
             }
-            case Stmt::Kind::While:
+            case Stmt::Kind::While: {
+                const auto& s = static_cast<const WhileStmt&>(st);
                 for (;;) {
-                    frame_->line = s.line;
-                    if (!condition(*s.value)) break;
+                    frame_->line = st.line;
+                    if (!condition(*s.condition)) break;
                     Flow f = execBlock(s.body);
                     if (f == Flow::ExitWhile) break;
                     if (f != Flow::Normal) return f;
@@ -673,8 +679,9 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                         throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
                 }
                 return Flow::Normal;
+            }
             case Stmt::Kind::Exit:
-                switch (s.exitKind) {
+                switch (static_cast<const ExitStmt&>(st).exitKind) {
                     case Stmt::ExitKind::For: return Flow::ExitFor;
                     case Stmt::ExitKind::While: return Flow::ExitWhile;
                     case Stmt::ExitKind::Script: return Flow::ExitScript;
@@ -682,6 +689,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                 }
                 return Flow::Normal;
             case Stmt::Kind::Arguments: {
+                const auto& s = static_cast<const ArgumentsStmt&>(st);
                 std::size_t given = frame_->args ? frame_->args->size() : 0;
                 for (std::size_t i = 0; i < s.params.size(); ++i) {
                     const Param& p = s.params[i];
@@ -704,13 +712,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
                 return Flow::Normal;
             }
             case Stmt::Kind::Command:
-                return execCommand(s);
+                return execCommand(static_cast<const CommandStmt&>(st));
         }
     } catch (const ScriptError&) {
-        if (!origin.located) origin = Origin{true, frame_->name(), s.line};
+        if (!origin.located) origin = Origin{true, frame_->name(), st.line};
         throw;
     } catch (const HostFault&) {
-        if (!origin.located) origin = Origin{true, frame_->name(), s.line};
+        if (!origin.located) origin = Origin{true, frame_->name(), st.line};
         throw;
     }
     return Flow::Normal;
@@ -718,14 +726,14 @@ Interpreter::Flow Interpreter::exec(const Stmt& s) {
 
 std::vector<std::string> Interpreter::expandWord(const Word& w) {
     if (w.kind != Word::Kind::Plain || !w.hasBraces()) return {std::string(w.text)};
-    if (w.parts.size() == 1) {
-        Value v = evaluate(*w.parts[0].expr);
+    if (w.parts().size() == 1) {
+        Value v = evaluate(*w.parts()[0].expr);
         std::vector<std::string> out;
         for (std::size_t i = 0; i < v.size(); ++i) out.push_back(v.textAt(i));
         return out;
     }
     std::string s;
-    for (const auto& p : w.parts) {
+    for (const auto& p : w.parts()) {
         if (p.kind == WordPart::Kind::Text) {
             s += p.text;
             continue;
@@ -768,14 +776,14 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
             // as menu commands write a text with blanks) passes that string.
             if (w.kind == Word::Kind::DoubleQuoted && w.text.size() > 1 && w.text.front() == '\'' && w.text.back() == '\'') {
                 const Expr* e = wordExpression(w);
-                if (e && e->kind == Expr::Kind::Literal && e->value.isString()) a.value = e->value;
+                if (e && e->kind == Expr::Kind::Literal && e->value().isString()) a.value = e->value();
             }
             args.push_back(std::move(a));
             continue;
         }
         if (w.hasBraces()) {
-            if (w.parts.size() == 1) {
-                Value v = evaluate(*w.parts[0].expr);
+            if (w.parts().size() == 1) {
+                Value v = evaluate(*w.parts()[0].expr);
                 for (std::size_t k = 0; k < v.size(); ++k) {
                     Arg a;
                     a.value = v.element(k);
@@ -825,25 +833,25 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
     }
 }
 
-Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
+Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
     const CommandLine& cl = s.command;
     // The command word is resolved once and kept while the tables are unchanged:
     // a host command, Execute, or a table script (none of these: looked up each time).
-    CallCache& cache = s.call;
+    CommandCache& cache = s.call;
     std::uint64_t gen = generation();
     if (cache.generation != gen) {
-        cache = CallCache{};
-        if (!iequals(cl.name, "execute")) {
-            cache.command = registry_.command(cl.name);
-            if (!cache.command) cache.script = scripts_.find(cl.name);
+        cache = CommandCache{};
+        if (!iequals(*cl.name, "execute")) {
+            cache.command = registry_.command(*cl.name);
+            if (!cache.command) cache.script = scripts_.find(*cl.name);
         }
         cache.generation = gen;
     }
-    bool isExecute = !cache.command && !cache.script && iequals(cl.name, "execute");
+    bool isExecute = !cache.command && !cache.script && iequals(*cl.name, "execute");
     const CommandDef* def = cache.command;
     if (def) {
         CommandArgs ca;
-        ca.name = cl.name;
+        ca.name = *cl.name;
         for (std::size_t i = 0; i < cl.words.size(); ++i) {
             const Word& w = cl.words[i];
             if (isSwitchWord(w)) {
@@ -920,7 +928,7 @@ Interpreter::Flow Interpreter::execCommand(const Stmt& s) {
             script = textScript(base, *text);
         }
     } else if (!script) {
-        throw HostFault("unknown command '" + cl.name + "'");
+        throw HostFault("unknown command '" + *cl.name + "'");
     }
     std::vector<Arg>& args = takeArgs();
     auto give = [this](std::vector<Arg>& a) { giveArgs(a); };

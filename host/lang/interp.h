@@ -129,7 +129,7 @@ private:
 
     Flow execBlock(const Block& b);
     Flow exec(const Stmt& s);
-    Flow execCommand(const Stmt& s);
+    Flow execCommand(const CommandStmt& s);
     Flow runScript(const Script& script, std::vector<Arg>& args);
     // A script file's text parsed under a name, kept while the text is the same.
     const Script* textScript(const std::string& name, const std::string& text);
@@ -147,7 +147,7 @@ private:
     // A Var node's value through its cache (null when no variable holds it).
     const Value* lookupVar(const Expr& e) {
         const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
-        const VarCache& c = e.var;
+        const VarCache& c = e.cache.var;
         if (c.slot && c.scope == locals.serial && c.version == locals.version && c.globals == globals_.version)
             return &c.slot->value;
         return lookupVarSlow(e);
@@ -155,7 +155,7 @@ private:
     const Value* lookupVarSlow(const Expr& e);
     // A literal's or a variable's value in place; null for other expressions.
     const Value* direct(const Expr& e) {
-        if (e.kind == Expr::Kind::Literal) return &e.value;
+        if (e.kind == Expr::Kind::Literal) return e.literal.get();
         if (e.kind != Expr::Kind::Var) return nullptr;
         if (const Value* v = lookupVar(e)) return v;
         noVector(e);
@@ -170,14 +170,13 @@ private:
     bool condition(const Expr& e);
     // The slot `let NAME = ...` writes when it exists already (null when the
     // slow path must run: a new name, a global, a read-only one).
-    Slot* letSlot(const Stmt& s) {
+    Slot* letSlot(VarCache& c, Name key) {
         const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
-        const VarCache& c = s.var;
         if (c.slot && c.scope == locals.serial && c.version == locals.version && c.globals == globals_.version)
             return c.slot;
-        return letSlotSlow(s);
+        return letSlotSlow(c, key);
     }
-    Slot* letSlotSlow(const Stmt& s);
+    Slot* letSlotSlow(VarCache& c, Name key);
     const Value* argValue(std::size_t n);  // $argN
     // Vectors reused from call to call, so that a call allocates none.
     std::vector<Arg>& takeArgs();

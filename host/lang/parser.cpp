@@ -190,18 +190,17 @@ private:
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Binary;
         e->args.reserve(2);
-        e->name = op;
         e->op = opFromText(op, false);
         if (e->op >= Op::Add && e->op <= Op::Pow) {
             // Operands: literal numbers, variables, or arithmetic of the same kind.
             auto ops = [](const Expr& x) {
-                if ((x.kind == Expr::Kind::Literal && x.value.isPlainNumber()) ||
+                if ((x.kind == Expr::Kind::Literal && x.value().isPlainNumber()) ||
                     (x.kind == Expr::Kind::Var && x.argIndex == 0))
                     return 0;
                 return x.kind == Expr::Kind::Binary && x.arithOps > 0 ? x.arithOps : -1;
             };
             int na = ops(*a), nb = ops(*b);
-            if (na >= 0 && nb >= 0) e->arithOps = 1 + na + nb;
+            if (na >= 0 && nb >= 0 && na + nb < 1000) e->arithOps = static_cast<std::uint16_t>(1 + na + nb);
         }
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
@@ -282,7 +281,6 @@ private:
             advance();
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Unary;
-            e->name = op;
             e->op = opFromText(op, true);
             e->args.push_back(unary());
             return e;
@@ -316,13 +314,13 @@ private:
         auto e = std::make_unique<Expr>();
         if (t.kind == Token::Kind::Number) {
             e->kind = Expr::Kind::Literal;
-            e->value = Value::number(t.number);
+            e->literal = std::make_unique<const Value>(Value::number(t.number));
             advance();
             return e;
         }
         if (t.kind == Token::Kind::String) {
             e->kind = Expr::Kind::Literal;
-            e->value = Value::text(t.text);
+            e->literal = std::make_unique<const Value>(Value::text(t.text));
             advance();
             return e;
         }
@@ -349,7 +347,7 @@ private:
         if (isOp(":")) {
             advance();
             e->kind = Expr::Kind::GroupVec;
-            e->name = identifier();
+            e->name = intern(identifier());
             return e;
         }
         if (t.kind == Token::Kind::Ident) {
@@ -358,13 +356,13 @@ private:
             if (iequals(name, "global") && isOp(":") && !peek().spaceBefore) {
                 advance();
                 e->kind = Expr::Kind::Global;
-                e->name = identifier();
+                e->name = intern(identifier());
                 return e;
             }
             if (isOp("(")) {
                 advance();
                 e->kind = Expr::Kind::Call;
-                e->name = name;
+                e->name = intern(name);
                 if (!isOp(")")) {
                     for (;;) {
                         e->args.push_back(orExpr());
@@ -378,7 +376,7 @@ private:
             e->kind = Expr::Kind::Var;
             e->key = intern(lower(name));
             e->argIndex = argumentNumber(*e->key);
-            e->name = std::move(name);
+            e->name = intern(name);
             return e;
         }
         throw ParseError(line_, "expected a value" + near());
@@ -482,10 +480,9 @@ std::vector<std::string> takeSwitches(std::string_view& s) {
 
 }  // namespace
 
-bool Word::hasBraces() const {
-    for (const auto& p : parts)
-        if (p.kind == WordPart::Kind::Brace) return true;
-    return false;
+const std::vector<WordPart>& Word::parts() const {
+    static const std::vector<WordPart> none;
+    return braced ? *braced : none;
 }
 
 std::vector<std::string_view> splitStatements(std::string_view line) {
@@ -519,7 +516,7 @@ void splitStatementsInto(std::string_view line, std::vector<std::string_view>& o
     if (!piece.empty() && piece[0] != '*') out.push_back(piece);
 }
 
-std::vector<Word> splitWords(std::string_view text, int line, std::deque<std::string>& owned) {
+std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<std::string>& owned) {
     std::vector<Word> words;
     words.reserve(8);
     std::size_t i = 0, n = text.size();
@@ -566,8 +563,8 @@ std::vector<Word> splitWords(std::string_view text, int line, std::deque<std::st
                 v.push_back(q);
                 k = next + 2;
             }
-            owned.push_back(std::move(v));
-            w.text = owned.back();
+            owned.push_front(std::move(v));
+            w.text = owned.front();
             return true;
         };
         if (unquote('\'')) {
@@ -578,6 +575,7 @@ std::vector<Word> splitWords(std::string_view text, int line, std::deque<std::st
             w.kind = Word::Kind::Plain;
             w.text = r;
             // Braces: {expr} parts, outside quotes.
+            std::vector<WordPart> parts;
             std::size_t k = 0, lit = 0;
             bool q = false;
             while (k < r.size()) {
@@ -597,24 +595,25 @@ std::vector<Word> splitWords(std::string_view text, int line, std::deque<std::st
                     if (k > lit) {
                         WordPart p;
                         p.text.assign(r.substr(lit, k - lit));
-                        w.parts.push_back(std::move(p));
+                        parts.push_back(std::move(p));
                     }
                     WordPart p;
                     p.kind = WordPart::Kind::Brace;
                     p.text.assign(r.substr(k + 1, j - k - 1));
                     p.expr = parseExpr(p.text, line);
-                    w.parts.push_back(std::move(p));
+                    parts.push_back(std::move(p));
                     k = j + 1;
                     lit = k;
                     continue;
                 }
                 ++k;
             }
-            if (lit < r.size() && !w.parts.empty()) {
+            if (lit < r.size() && !parts.empty()) {
                 WordPart p;
                 p.text.assign(r.substr(lit));
-                w.parts.push_back(std::move(p));
+                parts.push_back(std::move(p));
             }
+            if (!parts.empty()) w.braced = std::make_unique<std::vector<WordPart>>(std::move(parts));
         }
         words.push_back(std::move(w));
     }
@@ -633,6 +632,10 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
     script->source = text;
     std::string_view all(script->source);
     std::vector<std::string_view> pieces;
+    // The block statements being filled, by kind.
+    auto openIf = [&]() -> IfStmt* {
+        return !stack.empty() && stack.back().stmt->kind == Stmt::Kind::If ? static_cast<IfStmt*>(stack.back().stmt) : nullptr;
+    };
     while (pos < all.size()) {
         std::size_t nl = all.find('\n', pos);
         std::string_view line = all.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
@@ -651,10 +654,8 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
             // The statement's keyword, or "" for a command word.
             std::string kw = keywordOf(first);
             std::string_view rest = trim(st.substr(end));
-            auto stmt = std::make_unique<Stmt>();
-            stmt->line = lineNo;
             if (kw == "let") {
-                stmt->kind = Stmt::Kind::Let;
+                auto stmt = std::make_unique<LetStmt>(lineNo);
                 stmt->switches = takeSwitches(rest);
                 std::size_t eq = std::string::npos;
                 {
@@ -688,7 +689,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 } else {
                     throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
                 }
-                stmt->targetKey = intern(lower(stmt->target));
+                stmt->targetKey = intern(lower(*stmt->target));
                 stmt->value = parseExpr(rhs, lineNo);
                 const Expr& v = *stmt->value;
                 stmt->appendsToTarget = !stmt->isGlobal && !stmt->index && v.kind == Expr::Kind::Binary &&
@@ -697,7 +698,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                                         (v.args[1]->kind == Expr::Kind::Literal || v.args[1]->kind == Expr::Kind::Var);
                 current->push_back(std::move(stmt));
             } else if (kw == "unlet") {
-                stmt->kind = Stmt::Kind::Unlet;
+                auto stmt = std::make_unique<UnletStmt>(lineNo);
                 stmt->switches = takeSwitches(rest);
                 for (auto& w : splitWords(rest, lineNo, script->owned)) stmt->names.emplace_back(w.text);
                 if (stmt->names.empty()) throw ParseError(lineNo, "unlet without a name");
@@ -712,43 +713,42 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 }
                 ExprPtr c = parseExpr(cond, lineNo);
                 if (kw == "if") {
-                    stmt->kind = Stmt::Kind::If;
+                    auto stmt = std::make_unique<IfStmt>(lineNo);
                     stmt->conditions.push_back(std::move(c));
                     stmt->blocks.emplace_back();
-                    Stmt* raw = stmt.get();
+                    IfStmt* raw = stmt.get();
                     current->push_back(std::move(stmt));
                     openBlock(stack, raw, current, lineNo);
                     current = &raw->blocks.back();
                 } else {
-                    if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::If || stack.back().stmt->hasElse)
-                        throw ParseError(lineNo, "elseif without if");
-                    Stmt* s = stack.back().stmt;
+                    IfStmt* s = openIf();
+                    if (!s || s->hasElse) throw ParseError(lineNo, "elseif without if");
                     s->conditions.push_back(std::move(c));
                     s->blocks.emplace_back();
                     current = &s->blocks.back();
                 }
             } else if (kw == "else") {
                 if (!rest.empty()) throw ParseError(lineNo, "text after 'else'");
-                if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::If || stack.back().stmt->hasElse)
-                    throw ParseError(lineNo, "else without if");
-                stack.back().stmt->hasElse = true;
-                current = &stack.back().stmt->elseBlock;
+                IfStmt* s = openIf();
+                if (!s || s->hasElse) throw ParseError(lineNo, "else without if");
+                s->hasElse = true;
+                current = &s->elseBlock;
             } else if (kw == "endif") {
-                if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::If)
-                    throw ParseError(lineNo, "endif without if");
+                if (!openIf()) throw ParseError(lineNo, "endif without if");
                 current = stack.back().current;
                 stack.pop_back();
             } else if (kw == "for") {
-                stmt->kind = Stmt::Kind::For;
+                auto stmt = std::make_unique<ForStmt>(lineNo);
                 std::size_t eq = rest.find('=');
                 if (eq == std::string::npos) throw ParseError(lineNo, "for without '='");
                 std::size_t to = findKeyword(rest, "to", eq);
                 if (to == std::string::npos) throw ParseError(lineNo, "for without 'to'");
                 std::size_t step = findKeyword(rest, "step", to);
-                stmt->target = trim(rest.substr(0, eq));
-                if (stmt->target.empty() || !isIdentStart(stmt->target[0]))
-                    throw ParseError(lineNo, "bad loop variable '" + stmt->target + "'");
-                stmt->targetKey = intern(lower(stmt->target));
+                std::string_view target = trim(rest.substr(0, eq));
+                if (target.empty() || !isIdentStart(target[0]))
+                    throw ParseError(lineNo, "bad loop variable '" + std::string(target) + "'");
+                stmt->target = intern(target);
+                stmt->targetKey = intern(lower(std::string(target)));
                 stmt->from = parseExpr(rest.substr(eq + 1, to - eq - 1), lineNo);
                 if (step == std::string::npos) {
                     stmt->to = parseExpr(rest.substr(to + 2), lineNo);
@@ -756,21 +756,22 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     stmt->to = parseExpr(rest.substr(to + 2, step - to - 2), lineNo);
                     stmt->step = parseExpr(rest.substr(step + 4), lineNo);
                 }
-                Stmt* raw = stmt.get();
+                ForStmt* raw = stmt.get();
                 current->push_back(std::move(stmt));
                 openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
             } else if (kw == "next") {
                 if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::For)
                     throw ParseError(lineNo, "next without for");
-                if (!rest.empty() && !iequalsView(rest, stack.back().stmt->target))
-                    throw ParseError(lineNo, "next " + std::string(rest) + " does not match for " + stack.back().stmt->target);
+                const ForStmt& f = *static_cast<const ForStmt*>(stack.back().stmt);
+                if (!rest.empty() && !iequalsView(rest, *f.target))
+                    throw ParseError(lineNo, "next " + std::string(rest) + " does not match for " + *f.target);
                 current = stack.back().current;
                 stack.pop_back();
             } else if (kw == "while") {
-                stmt->kind = Stmt::Kind::While;
-                stmt->value = parseExpr(rest, lineNo);
-                Stmt* raw = stmt.get();
+                auto stmt = std::make_unique<WhileStmt>(lineNo);
+                stmt->condition = parseExpr(rest, lineNo);
+                WhileStmt* raw = stmt.get();
                 current->push_back(std::move(stmt));
                 openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
@@ -780,7 +781,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 current = stack.back().current;
                 stack.pop_back();
             } else if (kw == "exit") {
-                stmt->kind = Stmt::Kind::Exit;
+                auto stmt = std::make_unique<ExitStmt>(lineNo);
                 std::string k = lower(std::string(rest));
                 if (k == "for") stmt->exitKind = Stmt::ExitKind::For;
                 else if (k == "while") stmt->exitKind = Stmt::ExitKind::While;
@@ -795,7 +796,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 }
                 current->push_back(std::move(stmt));
             } else if (kw == "arguments") {
-                stmt->kind = Stmt::Kind::Arguments;
+                auto stmt = std::make_unique<ArgumentsStmt>(lineNo);
                 for (auto& w : splitWords(rest, lineNo, script->owned)) {
                     Param p;
                     std::string nm(w.text);
@@ -804,15 +805,15 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                         throw ParseError(lineNo, "bad parameter '" + std::string(w.text) + "'");
                     for (char c : nm)
                         if (!isIdentChar(c)) throw ParseError(lineNo, "bad parameter '" + std::string(w.text) + "'");
-                    p.name = nm;
+                    p.name = intern(nm);
                     p.key = intern(lower(nm));
                     stmt->params.push_back(p);
                 }
                 current->push_back(std::move(stmt));
             } else {
                 if (first.empty()) throw ParseError(lineNo, "expected a command near '" + std::string(st) + "'");
-                stmt->kind = Stmt::Kind::Command;
-                stmt->command.name.assign(st.substr(0, end));
+                auto stmt = std::make_unique<CommandStmt>(lineNo);
+                stmt->command.name = intern(st.substr(0, end));
                 stmt->command.words = splitWords(st.substr(end), lineNo, script->owned);
                 current->push_back(std::move(stmt));
             }

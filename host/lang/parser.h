@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 #include <string>
-#include <deque>
+#include <forward_list>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +37,6 @@ void splitStatementsInto(std::string_view line, std::vector<std::string_view>& o
 // Splits a command's words (everything after the command word).  The words
 // are views into `text`, or into `owned` where quotes had to be undone; both
 // must outlive them.
-std::vector<Word> splitWords(std::string_view text, int line, std::deque<std::string>& owned);
+std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<std::string>& owned);
 
 }  // namespace vh

@@ -155,7 +155,7 @@ TEST_F(Lang, StatementsSplitOutsideQuotesAndBrackets) {
 }
 
 TEST_F(Lang, WordsKeepQuotesAndBraces) {
-    std::deque<std::string> owned;
+    std::forward_list<std::string> owned;
     auto w = splitWords(R"(  "a ""b"" {x}" 'c d' e{f}g /sw (1, 2))", 1, owned);
     ASSERT_EQ(w.size(), 5u);
     EXPECT_EQ(w[0].kind, Word::Kind::DoubleQuoted);
