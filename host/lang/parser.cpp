@@ -186,11 +186,11 @@ public:
     }
 
 private:
-    static ExprPtr binary(const std::string& op, ExprPtr a, ExprPtr b) {
+    static ExprPtr binary(Op op, ExprPtr a, ExprPtr b) {
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Kind::Binary;
         e->args.reserve(2);
-        e->op = opFromText(op, false);
+        e->op = op;
         if (e->op >= Op::Add && e->op <= Op::Pow) {
             // Operands: literal numbers, variables, or arithmetic of the same kind.
             auto ops = [](const Expr& x) {
@@ -223,7 +223,7 @@ private:
         ExprPtr l = andExpr();
         while (isOp("||") || isWord("or")) {
             advance();
-            l = binary("||", std::move(l), andExpr());
+            l = binary(Op::Or, std::move(l), andExpr());
         }
         return l;
     }
@@ -231,17 +231,20 @@ private:
         ExprPtr l = cmpExpr();
         while (isOp("&&") || isWord("and")) {
             advance();
-            l = binary("&&", std::move(l), cmpExpr());
+            l = binary(Op::And, std::move(l), cmpExpr());
         }
         return l;
     }
     ExprPtr cmpExpr() {
         ExprPtr l = catExpr();
         for (;;) {
-            std::string op;
-            if (isOp("=") || isOp("==")) op = "==";
-            else if (isOp("<>") || isOp("!=")) op = "!=";
-            else if (isOp("<") || isOp(">") || isOp("<=") || isOp(">=")) op = opText();
+            Op op;
+            if (isOp("=") || isOp("==")) op = Op::Eq;
+            else if (isOp("<>") || isOp("!=")) op = Op::Ne;
+            else if (isOp("<")) op = Op::Lt;
+            else if (isOp(">")) op = Op::Gt;
+            else if (isOp("<=")) op = Op::Le;
+            else if (isOp(">=")) op = Op::Ge;
             else break;
             advance();
             l = binary(op, std::move(l), catExpr());
@@ -252,14 +255,14 @@ private:
         ExprPtr l = addExpr();
         while (isOp("&")) {
             advance();
-            l = binary("&", std::move(l), addExpr());
+            l = binary(Op::Cat, std::move(l), addExpr());
         }
         return l;
     }
     ExprPtr addExpr() {
         ExprPtr l = mulExpr();
         while (isOp("+") || isOp("-")) {
-            std::string op = opText();
+            Op op = isOp("+") ? Op::Add : Op::Sub;
             advance();
             l = binary(op, std::move(l), mulExpr());
         }
@@ -268,7 +271,7 @@ private:
     ExprPtr mulExpr() {
         ExprPtr l = unary();
         while (isOp("*") || isOp("/")) {
-            std::string op = opText();
+            Op op = isOp("*") ? Op::Mul : Op::Div;
             advance();
             l = binary(op, std::move(l), unary());
         }
@@ -277,11 +280,11 @@ private:
     ExprPtr unary() {
         if (isOp("-") || isOp("+") || isOp("!") || isWord("not")) {
             Nest nest(*this);
-            std::string op = isWord("not") ? "!" : opText();
+            Op op = isOp("-") ? Op::Neg : isOp("+") ? Op::Plus : Op::Not;
             advance();
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Unary;
-            e->op = opFromText(op, true);
+            e->op = op;
             e->args.push_back(unary());
             return e;
         }
@@ -291,7 +294,7 @@ private:
         ExprPtr base = postfix();
         if (isOp("^")) {
             advance();
-            return binary("^", std::move(base), unary());
+            return binary(Op::Pow, std::move(base), unary());
         }
         return base;
     }
@@ -444,15 +447,18 @@ void openBlock(std::vector<Frame>& stack, Stmt* stmt, Block* current, int line) 
     stack.push_back({stmt, current});
 }
 
-// The keyword a statement begins with, in lower case; "" when the first word
-// is none (a command).
-std::string keywordOf(std::string_view word) {
-    static const std::unordered_map<std::string, int> keywords = {
-        {"let", 0}, {"unlet", 0}, {"if", 0}, {"elseif", 0}, {"else", 0}, {"endif", 0}, {"for", 0},
-        {"next", 0}, {"while", 0}, {"endwhile", 0}, {"exit", 0}, {"arguments", 0}};
-    if (word.size() < 2 || word.size() > 9) return std::string();
-    std::string w = lower(std::string(word));
-    return keywords.count(w) ? w : std::string();
+// The keywords that begin statements; None for a command word.
+enum class Keyword { None, Let, Unlet, If, ElseIf, Else, EndIf, For, Next, While, EndWhile, Exit, Arguments };
+
+Keyword keywordOf(std::string_view word) {
+    static const std::pair<std::string_view, Keyword> keywords[] = {
+        {"let", Keyword::Let},     {"unlet", Keyword::Unlet},       {"if", Keyword::If},     {"elseif", Keyword::ElseIf},
+        {"else", Keyword::Else},   {"endif", Keyword::EndIf},       {"for", Keyword::For},   {"next", Keyword::Next},
+        {"while", Keyword::While}, {"endwhile", Keyword::EndWhile}, {"exit", Keyword::Exit}, {"arguments", Keyword::Arguments}};
+    if (word.size() < 2 || word.size() > 9) return Keyword::None;
+    for (const auto& [text, kw] : keywords)
+        if (text.size() == word.size() && iequalsView(text, word)) return kw;
+    return Keyword::None;
 }
 
 std::string_view firstWord(std::string_view s, std::size_t& end) {
@@ -517,8 +523,15 @@ void splitStatementsInto(std::string_view line, std::vector<std::string_view>& o
 }
 
 std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<std::string>& owned) {
-    std::vector<Word> words;
-    words.reserve(8);
+    // Words are gathered in a buffer kept from call to call, then moved into
+    // a vector of the exact size that the tree keeps.
+    thread_local std::vector<Word> gathered;
+    struct Clear {
+        std::vector<Word>& v;
+        ~Clear() { v.clear(); }
+    } clear{gathered};
+    std::vector<Word>& words = gathered;
+    words.clear();
     std::size_t i = 0, n = text.size();
     while (i < n) {
         while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -617,7 +630,7 @@ std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<
         }
         words.push_back(std::move(w));
     }
-    return words;
+    return std::vector<Word>(std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
 }
 
 ExprPtr parseExpression(const std::string& text) { return parseExpr(text, 0); }
@@ -652,9 +665,9 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
             std::size_t end = 0;
             std::string_view first = firstWord(st, end);
             // The statement's keyword, or "" for a command word.
-            std::string kw = keywordOf(first);
+            Keyword kw = keywordOf(first);
             std::string_view rest = trim(st.substr(end));
-            if (kw == "let") {
+            if (kw == Keyword::Let) {
                 auto stmt = std::make_unique<LetStmt>(lineNo);
                 stmt->switches = takeSwitches(rest);
                 std::size_t eq = std::string::npos;
@@ -697,13 +710,13 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                                         v.args[0]->key == stmt->targetKey && v.args[0]->argIndex == 0 &&
                                         (v.args[1]->kind == Expr::Kind::Literal || v.args[1]->kind == Expr::Kind::Var);
                 current->push_back(std::move(stmt));
-            } else if (kw == "unlet") {
+            } else if (kw == Keyword::Unlet) {
                 auto stmt = std::make_unique<UnletStmt>(lineNo);
                 stmt->switches = takeSwitches(rest);
                 for (auto& w : splitWords(rest, lineNo, script->owned)) stmt->names.emplace_back(w.text);
                 if (stmt->names.empty()) throw ParseError(lineNo, "unlet without a name");
                 current->push_back(std::move(stmt));
-            } else if (kw == "if" || kw == "elseif") {
+            } else if (kw == Keyword::If || kw == Keyword::ElseIf) {
                 std::string_view cond = rest;
                 std::size_t th = findKeyword(cond, "then");
                 if (th != std::string::npos) {
@@ -712,7 +725,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     cond = cond.substr(0, th);
                 }
                 ExprPtr c = parseExpr(cond, lineNo);
-                if (kw == "if") {
+                if (kw == Keyword::If) {
                     auto stmt = std::make_unique<IfStmt>(lineNo);
                     stmt->conditions.push_back(std::move(c));
                     stmt->blocks.emplace_back();
@@ -727,17 +740,17 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     s->blocks.emplace_back();
                     current = &s->blocks.back();
                 }
-            } else if (kw == "else") {
+            } else if (kw == Keyword::Else) {
                 if (!rest.empty()) throw ParseError(lineNo, "text after 'else'");
                 IfStmt* s = openIf();
                 if (!s || s->hasElse) throw ParseError(lineNo, "else without if");
                 s->hasElse = true;
                 current = &s->elseBlock;
-            } else if (kw == "endif") {
+            } else if (kw == Keyword::EndIf) {
                 if (!openIf()) throw ParseError(lineNo, "endif without if");
                 current = stack.back().current;
                 stack.pop_back();
-            } else if (kw == "for") {
+            } else if (kw == Keyword::For) {
                 auto stmt = std::make_unique<ForStmt>(lineNo);
                 std::size_t eq = rest.find('=');
                 if (eq == std::string::npos) throw ParseError(lineNo, "for without '='");
@@ -760,7 +773,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 current->push_back(std::move(stmt));
                 openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
-            } else if (kw == "next") {
+            } else if (kw == Keyword::Next) {
                 if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::For)
                     throw ParseError(lineNo, "next without for");
                 const ForStmt& f = *static_cast<const ForStmt*>(stack.back().stmt);
@@ -768,19 +781,19 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     throw ParseError(lineNo, "next " + std::string(rest) + " does not match for " + *f.target);
                 current = stack.back().current;
                 stack.pop_back();
-            } else if (kw == "while") {
+            } else if (kw == Keyword::While) {
                 auto stmt = std::make_unique<WhileStmt>(lineNo);
                 stmt->condition = parseExpr(rest, lineNo);
                 WhileStmt* raw = stmt.get();
                 current->push_back(std::move(stmt));
                 openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
-            } else if (kw == "endwhile") {
+            } else if (kw == Keyword::EndWhile) {
                 if (stack.empty() || stack.back().stmt->kind != Stmt::Kind::While)
                     throw ParseError(lineNo, "endwhile without while");
                 current = stack.back().current;
                 stack.pop_back();
-            } else if (kw == "exit") {
+            } else if (kw == Keyword::Exit) {
                 auto stmt = std::make_unique<ExitStmt>(lineNo);
                 std::string k = lower(std::string(rest));
                 if (k == "for") stmt->exitKind = Stmt::ExitKind::For;
@@ -795,7 +808,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     if (!inside) throw ParseError(lineNo, "exit " + k + " outside a " + k + " loop");
                 }
                 current->push_back(std::move(stmt));
-            } else if (kw == "arguments") {
+            } else if (kw == Keyword::Arguments) {
                 auto stmt = std::make_unique<ArgumentsStmt>(lineNo);
                 for (auto& w : splitWords(rest, lineNo, script->owned)) {
                     Param p;

@@ -27,12 +27,18 @@ std::vector<std::vector<Scope::Entry>>& spareEntries() {
 
 }  // namespace
 
-Name intern(std::string_view lowerName) { return &*names().emplace(lowerName).first; }
-
 Name interned(std::string_view lowerName) {
+    // One reused key, so that looking up a long name allocates nothing.
+    static auto* key = new std::string();
+    key->assign(lowerName);
     auto& all = names();
-    auto it = all.find(std::string(lowerName));
+    auto it = all.find(*key);
     return it == all.end() ? nullptr : &*it;
+}
+
+Name intern(std::string_view lowerName) {
+    if (Name known = interned(lowerName)) return known;
+    return &*names().emplace(lowerName).first;
 }
 
 Scope::Scope() : serial(nextScopeSerial()) {
