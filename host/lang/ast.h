@@ -136,6 +136,7 @@ struct LetStmt : Stmt {
     Name targetKey = nullptr;           // in lower case
     bool isGlobal = false;
     bool appendsToTarget = false;  // let s = s & word: appended in place
+    bool numberArith = false;      // let x = a op b, with + - * / ^ and a, b literals or variables
     ExprPtr index;                 // let v[index] = ...
     ExprPtr value;
     mutable VarCache var;  // the target's slot

@@ -96,6 +96,7 @@ void Interpreter::unsetGlobal(const std::string& name) {
 
 void Interpreter::setReadOnly(const std::string& name, bool ro) {
     std::string key = lower(name);
+    ++globals_.version;  // writes that kept where a global is must look again
     if (ro) readOnly_.insert(key);
     else readOnly_.erase(key);
 }
@@ -344,7 +345,7 @@ Value Interpreter::evaluate(const Expr& e) {
     return Value();
 }
 
-bool Interpreter::condition(const Expr& e) {
+bool Interpreter::conditionSlow(const Expr& e) {
     if (e.kind == Expr::Kind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
         const Value* a = direct(*e.args[0]);
         const Value* b = a ? direct(*e.args[1]) : nullptr;
@@ -527,19 +528,27 @@ Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg>&
     return flow == Flow::ExitAll ? Flow::ExitAll : Flow::Normal;
 }
 
-Interpreter::Flow Interpreter::execBlock(const Block& b) {
-    // Blocks and script calls together nest at most limits.nesting deep, so
-    // that no script can exhaust the host's stack.
-    struct Guard {
-        int& n;
-        explicit Guard(int& c, int limit) : n(c) {
-            if (++n > limit) {
-                --n;
-                throw HostFault("blocks and script calls nested deeper than " + std::to_string(limit) + " levels");
-            }
+namespace {
+// Blocks and script calls together nest at most limits.nesting deep, so that
+// no script can exhaust the host's stack.
+struct NestingGuard {
+    int& n;
+    NestingGuard(int& c, int limit) : n(c) {
+        if (++n > limit) {
+            --n;
+            throw HostFault("blocks and script calls nested deeper than " + std::to_string(limit) + " levels");
         }
-        ~Guard() { --n; }
-    } guard(nesting_, limits.nesting);
+    }
+    ~NestingGuard() { --n; }
+};
+}  // namespace
+
+Interpreter::Flow Interpreter::execBlock(const Block& b) {
+    NestingGuard guard(nesting_, limits.nesting);
+    return runBlock(b);
+}
+
+Interpreter::Flow Interpreter::runBlock(const Block& b) {
     for (const auto& s : b) {
         Flow f = exec(*s);
         if (f != Flow::Normal) return f;
@@ -549,9 +558,37 @@ Interpreter::Flow Interpreter::execBlock(const Block& b) {
 
 Interpreter::Flow Interpreter::exec(const Stmt& st) {
     frame_->line = st.line;
-    if (++steps_ > limits.steps)
-        throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
-    if (coverage && frame_->script) covered[*frame_->script].insert(st.line);
+    if (++steps_ > limits.steps) stepBudgetUsed();
+    if (coverage) noteCoverage(st.line);
+    if (st.kind == Stmt::Kind::Let) {
+        // The commonest statement, `let x = a op b` on numbers whose names
+        // were found before, kept apart from the general path (which may throw).
+        const auto& s = static_cast<const LetStmt&>(st);
+        if (s.numberArith) {
+            Here h = here();
+            if (Slot* slot = h.slot(s.var)) {
+                const Expr& e = *s.value;
+                const Value* a = h.value(*e.args[0]);
+                const Value* b = h.value(*e.args[1]);
+                if (a && b && a->isPlainNumber() && b->isPlainNumber()) {
+                    slot->value.setNumber(arithNumbers(e.op, a->real(0), b->real(0)));
+                    return Flow::Normal;
+                }
+            }
+        }
+    }
+    return execStatement(st);
+}
+
+void Interpreter::stepBudgetUsed() {
+    throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
+}
+
+void Interpreter::noteCoverage(int line) {
+    if (frame_->script) covered[*frame_->script].insert(line);
+}
+
+Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
     try {
         switch (st.kind) {
             case Stmt::Kind::Let: {
@@ -656,12 +693,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
                 double step = s.step ? num(*s.step, "step") : 1.0;
                 if (step == 0) throw ScriptError("for: step of 0");
                 double eps = std::fabs(step) * 1e-9;
+                NestingGuard guard(nesting_, limits.nesting);  // the body's block, entered once for all turns
                 for (long long k = 0;; ++k) {
                     double i = from + static_cast<double>(k) * step;
                     if (step > 0 ? i > to + eps : i < to - eps) break;
                     if (Slot* slot = letSlot(s.var, s.targetKey)) slot->value.setNumber(i);
                     else writeVar(*s.target, s.targetKey, false, nullptr, Value::number(i));
-                    Flow f = execBlock(s.body);
+                    Flow f = runBlock(s.body);
                     if (f == Flow::ExitFor) break;
                     if (f != Flow::Normal) return f;
                 }
@@ -669,14 +707,14 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
             }
             case Stmt::Kind::While: {
                 const auto& s = static_cast<const WhileStmt&>(st);
+                NestingGuard guard(nesting_, limits.nesting);  // the body's block, entered once for all turns
                 for (;;) {
                     frame_->line = st.line;
                     if (!condition(*s.condition)) break;
-                    Flow f = execBlock(s.body);
+                    Flow f = runBlock(s.body);
                     if (f == Flow::ExitWhile) break;
                     if (f != Flow::Normal) return f;
-                    if (++steps_ > limits.steps)
-                        throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
+                    if (++steps_ > limits.steps) stepBudgetUsed();
                 }
                 return Flow::Normal;
             }

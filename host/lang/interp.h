@@ -128,7 +128,30 @@ private:
     enum class Flow { Normal, ExitFor, ExitWhile, ExitScript, ExitAll };
 
     Flow execBlock(const Block& b);
+    Flow runBlock(const Block& b);  // without the nesting check (loops make it once)
     Flow exec(const Stmt& s);
+    [[gnu::noinline]] Flow execStatement(const Stmt& s);  // all statements, with error locations
+    [[noreturn, gnu::noinline]] void stepBudgetUsed();
+    [[gnu::noinline]] void noteCoverage(int line);
+    // Only what the caches hold (null otherwise), never throwing: for the
+    // fast paths of exec and condition.  `Here` is read once per statement.
+    struct Here {
+        std::uint64_t scope;
+        std::uint32_t version, globals;
+        Slot* slot(const VarCache& c) const {
+            return c.slot && c.scope == scope && c.version == version && c.globals == globals ? c.slot : nullptr;
+        }
+        const Value* value(const Expr& e) const {
+            if (e.kind == Expr::Kind::Literal) return e.literal.get();
+            if (e.kind != Expr::Kind::Var) return nullptr;
+            Slot* s = slot(e.cache.var);
+            return s ? &s->value : nullptr;
+        }
+    };
+    Here here() const {
+        const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
+        return Here{locals.serial, locals.version, globals_.version};
+    }
     Flow execCommand(const CommandStmt& s);
     Flow runScript(const Script& script, std::vector<Arg>& args);
     // A script file's text parsed under a name, kept while the text is the same.
@@ -167,7 +190,16 @@ private:
     bool evaluateFused(const Expr& e, Value& out, Value* target = nullptr);
     bool collectFused(const Expr& e, void* into, std::size_t& n);
     // The truth of a condition, comparing two numbers without making a value.
-    bool condition(const Expr& e);
+    bool condition(const Expr& e) {
+        if (e.kind == Expr::Kind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
+            Here h = here();
+            const Value* a = h.value(*e.args[0]);
+            const Value* b = h.value(*e.args[1]);
+            if (a && b && a->isPlainNumber() && b->isPlainNumber()) return compareNumbers(e.op, a->real(0), b->real(0));
+        }
+        return conditionSlow(e);
+    }
+    [[gnu::noinline]] bool conditionSlow(const Expr& e);
     // The slot `let NAME = ...` writes when it exists already (null when the
     // slow path must run: a new name, a global, a read-only one).
     Slot* letSlot(VarCache& c, Name key) {

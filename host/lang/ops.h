@@ -16,7 +16,7 @@ Op opFromText(const std::string& text, bool unary);
 const char* opText(Op op);
 
 // A comparison of two numbers as the operators order them (a NaN compares equal).
-inline bool compareNumbers(Op op, double x, double y) {
+[[gnu::always_inline]] inline bool compareNumbers(Op op, double x, double y) {
     int c = x < y ? -1 : (x > y ? 1 : 0);
     switch (op) {
         case Op::Eq: return c == 0;
@@ -30,7 +30,7 @@ inline bool compareNumbers(Op op, double x, double y) {
 }
 
 // Arithmetic on two numbers (Add to Pow).
-inline double arithNumbers(Op op, double x, double y) {
+[[gnu::always_inline]] inline double arithNumbers(Op op, double x, double y) {
     switch (op) {
         case Op::Add: return x + y;
         case Op::Sub: return x - y;

@@ -709,6 +709,10 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                                         v.op == Op::Cat && v.args[0]->kind == Expr::Kind::Var &&
                                         v.args[0]->key == stmt->targetKey && v.args[0]->argIndex == 0 &&
                                         (v.args[1]->kind == Expr::Kind::Literal || v.args[1]->kind == Expr::Kind::Var);
+                auto directKind = [](const Expr& x) { return x.kind == Expr::Kind::Literal || x.kind == Expr::Kind::Var; };
+                stmt->numberArith = stmt->switches.empty() && !stmt->isGlobal && !stmt->index &&
+                                    v.kind == Expr::Kind::Binary && v.op >= Op::Add && v.op <= Op::Pow &&
+                                    directKind(*v.args[0]) && directKind(*v.args[1]);
                 current->push_back(std::move(stmt));
             } else if (kw == Keyword::Unlet) {
                 auto stmt = std::make_unique<UnletStmt>(lineNo);

@@ -90,7 +90,7 @@ public:
     bool ownsStore() const { return rep_ == Rep::Heap && store_.use_count() == 1; }
 
     // Becomes one real number without attributes.
-    void setNumber(double v) {
+    [[gnu::always_inline]] void setNumber(double v) {
         if (rep_ != Rep::Num) {
             *this = number(v);
             return;
