@@ -42,6 +42,10 @@ struct CommandCache {
     std::uint64_t generation = 0;  // 0: not resolved
     const CommandDef* command = nullptr;
     const Script* script = nullptr;
+    // Execute with a file named as written: the script file it ran, and the
+    // sandbox's revision then (see Interpreter::filesRevision).
+    const Script* file = nullptr;
+    std::uint64_t filesRevision = 0;
 };
 
 struct Expr {

@@ -423,12 +423,14 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
     if (target.script) {
         runScript(*target.script, callArgs);
     } else {
-        const std::string* text = scriptFile ? scriptFile(f.script) : nullptr;
-        if (!text) throw HostFault("unknown script '" + f.script + "'");
-        // The same file with the same text runs the tree it gave last time.
-        if (text != target.fileText || !target.fileScript || target.fileScript->source != *text) {
+        // A script file: the tree it gave last time while the sandbox's files
+        // are unchanged (a logical path is looked up each time).
+        bool fixed = f.script.find('%') == std::string::npos && filesRevision;
+        if (!(fixed && target.fileScript && target.filesRevision == filesRevision())) {
+            const std::string* text = scriptFile ? scriptFile(f.script) : nullptr;
+            if (!text) throw HostFault("unknown script '" + f.script + "'");
             target.fileScript = textScript(f.script, *text);
-            target.fileText = text;
+            target.filesRevision = fixed ? filesRevision() : 0;
         }
         runScript(*target.fileScript, callArgs);
     }
@@ -948,12 +950,19 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
             ++first;
         }
         if (first >= cl.words.size()) throw HostFault("Execute needs a script name or file");
-        auto v = expandWord(cl.words[first]);
-        if (v.empty()) throw ScriptError("Execute: empty script name");
-        const std::string& name = v[0];
-        ++first;
-        script = scripts_.find(name);
+        const Word& named = cl.words[first++];
+        // A name written out (no braces, no logical path) that found a script
+        // file keeps it while the sandbox's files and folders are unchanged.
+        bool fixed = !named.hasBraces() && named.text.find('%') == std::string_view::npos;
+        script = fixed && cache.file && filesRevision && cache.filesRevision == filesRevision() ? cache.file : nullptr;
+        std::vector<std::string> v;
         if (!script) {
+            v = expandWord(named);
+            if (v.empty()) throw ScriptError("Execute: empty script name");
+            script = scripts_.find(v[0]);
+        }
+        if (!script) {
+            const std::string& name = v[0];
             // A script file by path: the file service reads it inside the sandbox.
             const std::string* text = scriptFile ? scriptFile(name) : nullptr;
             if (!text) {
@@ -964,6 +973,10 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
             auto slash = base.find_last_of("/\\");
             if (slash != std::string::npos) base = base.substr(slash + 1);
             script = textScript(base, *text);
+            if (fixed && filesRevision) {
+                cache.file = script;
+                cache.filesRevision = filesRevision();
+            }
         }
     } else if (!script) {
         throw HostFault("unknown command '" + *cl.name + "'");

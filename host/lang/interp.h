@@ -113,6 +113,9 @@ public:
     // A script file's text for `Execute PATH` (null when there is none); set
     // by the file service.  The text stays valid until the file changes.
     std::function<const std::string*(const std::string& path)> scriptFile;
+    // Counts up whenever a path may find another file or a file may have
+    // changed (set by the file service with scriptFile).
+    std::function<std::uint64_t()> filesRevision;
     // A data group's vector for `:name`; set by the data service.
     std::function<const Value*(const std::string&)> groupVector;
 
@@ -240,8 +243,8 @@ private:
     struct UserTarget {
         std::uint64_t generation = 0;  // 0: not looked up
         const Script* script = nullptr;  // the table script, or null for a script file
-        const std::string* fileText = nullptr;  // the script file's text when last run
-        const Script* fileScript = nullptr;     // and what it parsed to
+        const Script* fileScript = nullptr;  // the script file's tree when last run
+        std::uint64_t filesRevision = 0;     // the sandbox's revision then (0: look again)
     };
     std::vector<UserTarget> userTargets_;  // per user function
     std::uint64_t userFunctionsGen_ = 1;

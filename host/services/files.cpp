@@ -40,6 +40,7 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
         std::unordered_map<std::string, const std::string*> texts;
     };
     auto found = std::make_shared<Found>();
+    in.filesRevision = [&wb]() { return wb.files.revision(); };
     in.scriptFile = [&wb, key, found](const std::string& path) -> const std::string* {
         bool plain = path.find('%') == std::string::npos;
         if (found->revision != wb.files.revision()) {
