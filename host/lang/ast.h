@@ -23,9 +23,8 @@ struct FunctionDef;
 // Where a variable name was last found, kept in its syntax node: valid while
 // the scopes it was looked up in have gained or lost no name.
 struct VarCache {
-    std::uint64_t scope = 0;     // serial of the local scope
-    std::uint32_t version = 0;   // its version then
-    std::uint32_t globals = 0;   // the globals' version then
+    std::uint64_t version = 0;  // the local scope's version then
+    std::uint64_t globals = 0;  // the globals' version then
     Slot* slot = nullptr;
 };
 

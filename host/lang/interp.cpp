@@ -96,7 +96,7 @@ void Interpreter::unsetGlobal(const std::string& name) {
 
 void Interpreter::setReadOnly(const std::string& name, bool ro) {
     std::string key = lower(name);
-    ++globals_.version;  // writes that kept where a global is must look again
+    globals_.changed();  // writes that kept where a global is must look again
     if (ro) readOnly_.insert(key);
     else readOnly_.erase(key);
 }
@@ -160,7 +160,7 @@ const Value* Interpreter::lookupVarSlow(const Expr& e) {
     }
     if (!s) s = globals_.find(e.key);
     if (!s) return nullptr;
-    c = VarCache{locals.serial, locals.version, globals_.version, s};
+    c = VarCache{locals.version, globals_.version, s};
     return &s->value;
 }
 
@@ -226,7 +226,7 @@ Slot* Interpreter::letSlotSlow(VarCache& c, Name key) {
         return slot && !slot->isRef() && scope != &globals_ ? slot : nullptr;
     }
     if (&locals == &globals_ && (!slot->named || readOnly_.count(*key))) return nullptr;
-    c = VarCache{locals.serial, locals.version, globals_.version, slot};
+    c = VarCache{locals.version, globals_.version, slot};
     return slot;
 }
 
@@ -254,8 +254,20 @@ void Interpreter::giveValues(std::vector<Value>& v) {
     spareValues_.emplace_back(&v);
 }
 
+Scope& Interpreter::takeScope() {
+    if (spareScopes_.empty()) return *new Scope();
+    Scope* s = spareScopes_.back().release();
+    spareScopes_.pop_back();
+    return *s;
+}
+
+void Interpreter::giveScope(Scope& s) {
+    s.clear();  // its values go now, and it counts as a new scope
+    spareScopes_.emplace_back(&s);
+}
+
 namespace {
-// Gives a borrowed vector back however the scope is left.
+// Gives a borrowed vector or scope back however the C++ scope is left.
 template <class T, class Give>
 struct Borrowed {
     T& v;
@@ -402,7 +414,9 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
                         (f.maxArgs == f.minArgs ? "" : " to " + std::to_string(f.maxArgs)) + " arguments, not " +
                         std::to_string(n));
     // The script's first argument is a reference to the result.
-    Scope result;
+    Scope& result = takeScope();
+    auto giveScope = [this](Scope& sc) { this->giveScope(sc); };
+    Borrowed<Scope, decltype(giveScope)> resultBorrowed{result, giveScope};
     std::vector<Arg>& callArgs = takeArgs();
     auto give = [this](std::vector<Arg>& a) { giveArgs(a); };
     Borrowed<std::vector<Arg>, decltype(give)> borrowed{callArgs, give};
@@ -511,7 +525,10 @@ Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg>&
         throw HostFault("script calls nested deeper than " + std::to_string(limits.depth) + " (calling " + script.name + ")");
     Frame f;
     f.script = &script.name;
-    f.locals = &f.own;
+    Scope& own = takeScope();
+    auto give = [this](Scope& sc) { giveScope(sc); };
+    Borrowed<Scope, decltype(give)> ownBorrowed{own, give};
+    f.locals = &own;
     f.args = &args;
     f.caller = frame_;
     Frame* saved = frame_;

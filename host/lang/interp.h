@@ -64,8 +64,7 @@ class Interpreter {
 public:
     struct Frame {
         const std::string* script = nullptr;  // name of the running script (null for the command shell)
-        Scope own;
-        Scope* locals = nullptr;  // &own, or the globals for the command shell
+        Scope* locals = nullptr;  // the run's own scope, or the globals for the command shell
         std::vector<Arg>* args = nullptr;
         int line = 0;
         Frame* caller = nullptr;
@@ -139,10 +138,9 @@ private:
     // Only what the caches hold (null otherwise), never throwing: for the
     // fast paths of exec and condition.  `Here` is read once per statement.
     struct Here {
-        std::uint64_t scope;
-        std::uint32_t version, globals;
+        std::uint64_t version, globals;
         Slot* slot(const VarCache& c) const {
-            return c.slot && c.scope == scope && c.version == version && c.globals == globals ? c.slot : nullptr;
+            return c.slot && c.version == version && c.globals == globals ? c.slot : nullptr;
         }
         const Value* value(const Expr& e) const {
             if (e.kind == Expr::Kind::Literal) return e.literal.get();
@@ -153,7 +151,7 @@ private:
     };
     Here here() const {
         const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
-        return Here{locals.serial, locals.version, globals_.version};
+        return Here{locals.version, globals_.version};
     }
     Flow execCommand(const CommandStmt& s);
     Flow runScript(const Script& script, std::vector<Arg>& args);
@@ -174,7 +172,7 @@ private:
     const Value* lookupVar(const Expr& e) {
         const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
         const VarCache& c = e.cache.var;
-        if (c.slot && c.scope == locals.serial && c.version == locals.version && c.globals == globals_.version)
+        if (c.slot && c.version == locals.version && c.globals == globals_.version)
             return &c.slot->value;
         return lookupVarSlow(e);
     }
@@ -207,7 +205,7 @@ private:
     // slow path must run: a new name, a global, a read-only one).
     Slot* letSlot(VarCache& c, Name key) {
         const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
-        if (c.slot && c.scope == locals.serial && c.version == locals.version && c.globals == globals_.version)
+        if (c.slot && c.version == locals.version && c.globals == globals_.version)
             return c.slot;
         return letSlotSlow(c, key);
     }
@@ -218,6 +216,9 @@ private:
     void giveArgs(std::vector<Arg>& a);
     std::vector<Value>& takeValues();
     void giveValues(std::vector<Value>& v);
+    // Scopes likewise: an ended run's scope, emptied, serves the next one.
+    Scope& takeScope();
+    void giveScope(Scope& s);
     // The value of an operand: variables and literals without a copy.
     const Value& operand(const Expr& e, Value& tmp) {
         if (const Value* v = direct(e)) return *v;
@@ -254,6 +255,7 @@ private:
     std::unordered_map<std::string, std::vector<std::unique_ptr<Script>>> textCache_;
     std::vector<std::unique_ptr<std::vector<Arg>>> spareArgs_;
     std::vector<std::unique_ptr<std::vector<Value>>> spareValues_;
+    std::vector<std::unique_ptr<Scope>> spareScopes_;
 };
 
 }  // namespace vh

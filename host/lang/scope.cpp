@@ -6,9 +6,9 @@ namespace vh {
 
 namespace {
 
-std::uint64_t nextScopeSerial() {
-    static std::uint64_t serial = 0;
-    return ++serial;
+std::uint64_t nextStamp() {
+    static std::uint64_t stamp = 0;
+    return ++stamp;
 }
 
 // The interpreter runs on one thread.  These live as long as the program (and
@@ -16,13 +16,6 @@ std::uint64_t nextScopeSerial() {
 std::unordered_set<std::string>& names() {
     static auto* all = new std::unordered_set<std::string>();
     return *all;
-}
-
-// Entry arrays of ended scopes, kept with their capacity for the next script
-// run, so that a call's variables cost no allocation.
-std::vector<std::vector<Scope::Entry>>& spareEntries() {
-    static auto* spare = new std::vector<std::vector<Scope::Entry>>();
-    return *spare;
 }
 
 }  // namespace
@@ -41,25 +34,20 @@ Name intern(std::string_view lowerName) {
     return &*names().emplace(lowerName).first;
 }
 
-Scope::Scope() : serial(nextScopeSerial()) {
-    auto& spare = spareEntries();
-    if (!spare.empty()) {
-        entries_ = std::move(spare.back());
-        spare.pop_back();
-    }
-}
+Scope::Scope() : version(nextStamp()) {}
 
-Scope::~Scope() {
-    auto& spare = spareEntries();
-    if (entries_.capacity() == 0 || entries_.capacity() > 64 || spare.size() >= 256) return;
+void Scope::changed() { version = nextStamp(); }
+
+void Scope::clear() {
     entries_.clear();
-    spare.push_back(std::move(entries_));
+    index_.reset();
+    changed();
 }
 
 Slot& Scope::get(Name key) {
     std::size_t i = indexOf(key);
     if (i != npos) return entries_[i].slot;
-    ++version;
+    changed();
     if (entries_.capacity() == 0) entries_.reserve(4);
     entries_.emplace_back();
     entries_.back().key = key;
@@ -75,7 +63,7 @@ Slot& Scope::get(Name key) {
 void Scope::erase(Name key) {
     std::size_t i = indexOf(key);
     if (i == npos) return;
-    ++version;
+    changed();
     std::size_t last = entries_.size() - 1;
     if (index_) {
         index_->erase(key);

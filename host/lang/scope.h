@@ -35,10 +35,11 @@ struct Slot {
 // array searched in order; a scope that grows large (the globals) adds a
 // hash index.  A slot stays where it is while no name is added or removed:
 // syntax nodes keep where they found a name (VarCache) together with the
-// scope's serial and version, and look again when either differs.
+// scope's version, and look again when it differs.  Versions are stamps
+// drawn from one counter for all scopes, so no two states of any scopes
+// share one.
 struct Scope {
     Scope();
-    ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -60,13 +61,15 @@ struct Scope {
     void erase(std::string_view key) { erase(interned(key)); }
 
     std::size_t size() const { return entries_.size(); }
+    // Drops every variable: the scope is as new (for reuse by another run).
+    void clear();
     template <class F>
     void forEach(F f) const {
         for (const auto& e : entries_) f(*e.key, e.slot);
     }
 
-    const std::uint64_t serial;  // unique to this scope
-    std::uint32_t version = 1;   // changes whenever a name is added or removed
+    std::uint64_t version;  // a new stamp whenever a name is added or removed
+    void changed();         // takes a new stamp
 
     struct Entry {
         Name key;
