@@ -41,6 +41,7 @@ struct CommandCache {
     std::uint64_t generation = 0;  // 0: not resolved
     const CommandDef* command = nullptr;
     const Script* script = nullptr;
+    bool execute = false;  // the word is Execute
     // Execute with a file named as written: the script file it ran, and the
     // sandbox's revision then (see Interpreter::filesRevision).
     const Script* file = nullptr;

@@ -667,10 +667,10 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
                     } else {
                         writeVar(*s.target, s.targetKey, s.isGlobal, nullptr, std::move(v));
                     }
-                    if (noerr) lastError_ = "ok";
+                    if (noerr) lastOk_ = true;
                 } catch (const ScriptError& e) {
                     if (!noerr) throw;
-                    lastError_ = e.what();
+                    setLastError(e.what());
                     origin = Origin{};
                 }
                 return Flow::Normal;
@@ -898,13 +898,14 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
     std::uint64_t gen = generation();
     if (cache.generation != gen) {
         cache = CommandCache{};
-        if (!iequals(*cl.name, "execute")) {
+        cache.execute = iequals(*cl.name, "execute");
+        if (!cache.execute) {
             cache.command = registry_.command(*cl.name);
             if (!cache.command) cache.script = scripts_.find(*cl.name);
         }
         cache.generation = gen;
     }
-    bool isExecute = !cache.command && !cache.script && iequals(*cl.name, "execute");
+    bool isExecute = cache.execute;
     const CommandDef* def = cache.command;
     if (def) {
         CommandArgs ca;
@@ -944,10 +945,10 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
         if (def->record && observer_) observer_->onCall(ca);
         try {
             def->fn(*this, ca);
-            lastError_ = "ok";
+            lastOk_ = true;
         } catch (const ScriptError& e) {
             if (!ca.has("noerr")) throw;
-            lastError_ = e.what();
+            setLastError(e.what());
             origin = Origin{};
         }
         return Flow::Normal;
@@ -1007,10 +1008,10 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
         if (sw.name == "noerr") noerr = true;
     try {
         if (runScript(*script, args) == Flow::ExitAll) return Flow::ExitAll;
-        lastError_ = "ok";
+        lastOk_ = true;
     } catch (const ScriptError& e) {
         if (!noerr) throw;
-        lastError_ = e.what();
+        setLastError(e.what());
         origin = Origin{};
     }
     return Flow::Normal;

@@ -104,8 +104,11 @@ public:
     const std::vector<UserFunction>& userFunctions() const { return userFunctions_; }
     bool isScript(const std::string& name) { return scripts_.find(name) != nullptr; }
 
-    std::string lastError() const { return lastError_; }
-    void setLastError(const std::string& s) { lastError_ = s; }
+    std::string lastError() const { return lastOk_ ? std::string("ok") : lastError_; }
+    void setLastError(const std::string& s) {
+        lastError_ = s;
+        lastOk_ = s == "ok";
+    }
     std::string currentScript() const { return frame_ ? frame_->name() : std::string(); }
     int currentLine() const { return frame_ ? frame_->line : 0; }
 
@@ -239,7 +242,10 @@ private:
     int depth_ = 0;
     int nesting_ = 0;
     long long steps_ = 0;
-    std::string lastError_ = "ok";
+    // GetLastError(): "ok" (lastOk_, set after every command that succeeds
+    // without a string copy), or the message of the last failure caught.
+    std::string lastError_;
+    bool lastOk_ = true;
     std::vector<UserFunction> userFunctions_;
     struct UserTarget {
         std::uint64_t generation = 0;  // 0: not looked up
