@@ -230,51 +230,6 @@ Slot* Interpreter::letSlotSlow(VarCache& c, Name key) {
     return slot;
 }
 
-std::vector<Arg>& Interpreter::takeArgs() {
-    if (spareArgs_.empty()) return *new std::vector<Arg>();
-    std::vector<Arg>* v = spareArgs_.back().release();
-    spareArgs_.pop_back();
-    return *v;
-}
-
-void Interpreter::giveArgs(std::vector<Arg>& a) {
-    a.clear();
-    spareArgs_.emplace_back(&a);
-}
-
-std::vector<Value>& Interpreter::takeValues() {
-    if (spareValues_.empty()) return *new std::vector<Value>();
-    std::vector<Value>* v = spareValues_.back().release();
-    spareValues_.pop_back();
-    return *v;
-}
-
-void Interpreter::giveValues(std::vector<Value>& v) {
-    v.clear();
-    spareValues_.emplace_back(&v);
-}
-
-Scope& Interpreter::takeScope() {
-    if (spareScopes_.empty()) return *new Scope();
-    Scope* s = spareScopes_.back().release();
-    spareScopes_.pop_back();
-    return *s;
-}
-
-void Interpreter::giveScope(Scope& s) {
-    s.clear();  // its values go now, and it counts as a new scope
-    spareScopes_.emplace_back(&s);
-}
-
-namespace {
-// Gives a borrowed vector or scope back however the C++ scope is left.
-template <class T, class Give>
-struct Borrowed {
-    T& v;
-    Give give;
-    ~Borrowed() { give(v); }
-};
-}  // namespace
 
 Value Interpreter::evaluateText(const std::string& expr) {
     ExprPtr e;
@@ -367,9 +322,8 @@ bool Interpreter::conditionSlow(const Expr& e) {
 }
 
 Value Interpreter::callFunction(const Expr& e) {
-    std::vector<Value>& args = takeValues();
-    auto give = [this](std::vector<Value>& v) { giveValues(v); };
-    Borrowed<std::vector<Value>, decltype(give)> borrowed{args, give};
+    Spares<std::vector<Value>>::Lease lease(spareValues_);
+    std::vector<Value>& args = lease.get();
     args.reserve(e.args.size());
     for (const auto& a : e.args) args.push_back(evaluate(*a));
     // The name is resolved once and kept while no function is added.
@@ -414,12 +368,10 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
                         (f.maxArgs == f.minArgs ? "" : " to " + std::to_string(f.maxArgs)) + " arguments, not " +
                         std::to_string(n));
     // The script's first argument is a reference to the result.
-    Scope& result = takeScope();
-    auto giveScope = [this](Scope& sc) { this->giveScope(sc); };
-    Borrowed<Scope, decltype(giveScope)> resultBorrowed{result, giveScope};
-    std::vector<Arg>& callArgs = takeArgs();
-    auto give = [this](std::vector<Arg>& a) { giveArgs(a); };
-    Borrowed<std::vector<Arg>, decltype(give)> borrowed{callArgs, give};
+    Spares<Scope>::Lease resultLease(spareScopes_);
+    Scope& result = resultLease.get();
+    Spares<std::vector<Arg>>::Lease argsLease(spareArgs_);
+    std::vector<Arg>& callArgs = argsLease.get();
     callArgs.resize(args.size() + 1);
     callArgs[0].refScope = &result;
     static const Name rvName = intern("rv");
@@ -525,9 +477,8 @@ Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg>&
         throw HostFault("script calls nested deeper than " + std::to_string(limits.depth) + " (calling " + script.name + ")");
     Frame f;
     f.script = &script.name;
-    Scope& own = takeScope();
-    auto give = [this](Scope& sc) { giveScope(sc); };
-    Borrowed<Scope, decltype(give)> ownBorrowed{own, give};
+    Spares<Scope>::Lease ownLease(spareScopes_);  // emptied at the end: it counts as a new scope next time
+    Scope& own = ownLease.get();
     f.locals = &own;
     f.args = &args;
     f.caller = frame_;
@@ -999,9 +950,8 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
     } else if (!script) {
         throw HostFault("unknown command '" + *cl.name + "'");
     }
-    std::vector<Arg>& args = takeArgs();
-    auto give = [this](std::vector<Arg>& a) { giveArgs(a); };
-    Borrowed<std::vector<Arg>, decltype(give)> borrowed{args, give};
+    Spares<std::vector<Arg>>::Lease lease(spareArgs_);
+    std::vector<Arg>& args = lease.get();
     collectScriptArgs(cl.words, first, args, switches);
     bool noerr = false;
     for (const auto& sw : switches)

@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "registry.h"
 #include "scope.h"
+#include "spares.h"
 #include "value.h"
 
 namespace vh {
@@ -214,14 +215,6 @@ private:
     }
     Slot* letSlotSlow(VarCache& c, Name key);
     const Value* argValue(std::size_t n);  // $argN
-    // Vectors reused from call to call, so that a call allocates none.
-    std::vector<Arg>& takeArgs();
-    void giveArgs(std::vector<Arg>& a);
-    std::vector<Value>& takeValues();
-    void giveValues(std::vector<Value>& v);
-    // Scopes likewise: an ended run's scope, emptied, serves the next one.
-    Scope& takeScope();
-    void giveScope(Scope& s);
     // The value of an operand: variables and literals without a copy.
     const Value& operand(const Expr& e, Value& tmp) {
         if (const Value* v = direct(e)) return *v;
@@ -259,9 +252,9 @@ private:
     // Script files by name; every text once parsed is kept, so that a file
     // rewritten while it runs leaves the running tree in place.
     std::unordered_map<std::string, std::vector<std::unique_ptr<Script>>> textCache_;
-    std::vector<std::unique_ptr<std::vector<Arg>>> spareArgs_;
-    std::vector<std::unique_ptr<std::vector<Value>>> spareValues_;
-    std::vector<std::unique_ptr<Scope>> spareScopes_;
+    Spares<std::vector<Arg>> spareArgs_;
+    Spares<std::vector<Value>> spareValues_;
+    Spares<Scope> spareScopes_;
 };
 
 }  // namespace vh
