@@ -65,7 +65,10 @@ struct Expr {
     // Binary: how many + - * / ^ the subtree holds when it is nothing but
     // those over literal numbers and variables (else 0); from two on, it is
     // evaluated in one pass over whole vectors.
-    std::uint16_t arithOps = 0;
+    std::uint8_t arithOps = 0;
+    // When one pass over whole vectors last did not apply (the operands were
+    // numbers, say), how many evaluations go by before it is tried again.
+    mutable std::uint8_t fuseWait = 0;
     int argIndex = 0;     // Var: N for $argN, else 0
     Name name = nullptr;  // Var, Global, GroupVec, Call: the name as written
     Name key = nullptr;   // Var: the name in lower case, as variables are looked up
@@ -140,7 +143,7 @@ struct LetStmt : Stmt {
     Name targetKey = nullptr;           // in lower case
     bool isGlobal = false;
     bool appendsToTarget = false;  // let s = s & word: appended in place
-    bool numberArith = false;      // let x = a op b, with + - * / ^ and a, b literals or variables
+    bool numberArith = false;      // let x = a tree of + - * / ^ over literals and variables (arithOps)
     ExprPtr index;                 // let v[index] = ...
     ExprPtr value;
     mutable VarCache var;  // the target's slot

@@ -68,9 +68,18 @@ bool Interpreter::collectFused(const Expr& e, void* into, std::size_t& n) {
 
 bool Interpreter::evaluateFused(const Expr& e, Value& out, Value* target) {
     if (e.arithOps < 2 || e.arithOps > kMaxOps) return false;
+    if (e.fuseWait) {
+        --e.fuseWait;
+        return false;
+    }
     Fused f;
     std::size_t n = 1;
-    if (!collectFused(e, &f, n) || n < 2) return false;
+    if (!collectFused(e, &f, n) || n < 2) {
+        // Most such expressions work on numbers: try again now and then only
+        // (the result is the same either way, only slower or faster).
+        e.fuseWait = 63;
+        return false;
+    }
     // The value the result replaces is dropped first (nothing can fail from
     // here on), so that its memory serves the result.
     if (target && target->ownsStore()) {

@@ -531,17 +531,25 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
     if (++steps_ > limits.steps) stepBudgetUsed();
     if (coverage) noteCoverage(st.line);
     if (st.kind == Stmt::Kind::Let) {
-        // The commonest statement, `let x = a op b` on numbers whose names
-        // were found before, kept apart from the general path (which may throw).
+        // The commonest statement, `let x = a op b` (or a longer sum or
+        // product) on numbers whose names were found before, kept apart from
+        // the general path (which may throw).
         const auto& s = static_cast<const LetStmt&>(st);
         if (s.numberArith) {
             Here h = here();
             if (Slot* slot = h.slot(s.var)) {
                 const Expr& e = *s.value;
-                const Value* a = h.value(*e.args[0]);
-                const Value* b = h.value(*e.args[1]);
-                if (a && b && a->isPlainNumber() && b->isPlainNumber()) {
-                    slot->value.setNumber(arithNumbers(e.op, a->real(0), b->real(0)));
+                double x = 0;
+                bool done;
+                if (e.arithOps == 1) {  // a op b: the common case, without recursion
+                    double a, b;
+                    done = h.leaf(*e.args[0], a) && h.leaf(*e.args[1], b);
+                    if (done) x = arithNumbers(e.op, a, b);
+                } else {
+                    done = h.arithmetic(e, x);
+                }
+                if (done) {
+                    slot->value.setNumber(x);
                     return Flow::Normal;
                 }
             }

@@ -152,6 +152,24 @@ private:
             Slot* s = slot(e.cache.var);
             return s ? &s->value : nullptr;
         }
+        // A literal, a variable or a tree of + - * / ^ over them (arithOps)
+        // as one number, when every operand is a number found before.
+        [[gnu::always_inline]] bool number(const Expr& e, double& out) const {
+            return e.kind == Expr::Kind::Binary ? arithmetic(e, out) : leaf(e, out);
+        }
+        // A literal or a variable holding one number.
+        [[gnu::always_inline]] bool leaf(const Expr& e, double& out) const {
+            const Value* v = value(e);
+            if (!v || !v->isPlainNumber()) return false;
+            out = v->real(0);
+            return true;
+        }
+        bool arithmetic(const Expr& e, double& out) const {
+            double a, b;
+            if (e.arithOps == 0 || !number(*e.args[0], a) || !number(*e.args[1], b)) return false;
+            out = arithNumbers(e.op, a, b);
+            return true;
+        }
     };
     Here here() const {
         const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
@@ -198,9 +216,8 @@ private:
     bool condition(const Expr& e) {
         if (e.kind == Expr::Kind::Binary && e.op >= Op::Eq && e.op <= Op::Ge) {
             Here h = here();
-            const Value* a = h.value(*e.args[0]);
-            const Value* b = h.value(*e.args[1]);
-            if (a && b && a->isPlainNumber() && b->isPlainNumber()) return compareNumbers(e.op, a->real(0), b->real(0));
+            double a, b;
+            if (h.number(*e.args[0], a) && h.number(*e.args[1], b)) return compareNumbers(e.op, a, b);
         }
         return conditionSlow(e);
     }

@@ -200,7 +200,7 @@ private:
                 return x.kind == Expr::Kind::Binary && x.arithOps > 0 ? x.arithOps : -1;
             };
             int na = ops(*a), nb = ops(*b);
-            if (na >= 0 && nb >= 0 && na + nb < 1000) e->arithOps = static_cast<std::uint16_t>(1 + na + nb);
+            if (na >= 0 && nb >= 0 && na + nb < 255) e->arithOps = static_cast<std::uint8_t>(1 + na + nb);
         }
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
@@ -709,10 +709,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                                         v.op == Op::Cat && v.args[0]->kind == Expr::Kind::Var &&
                                         v.args[0]->key == stmt->targetKey && v.args[0]->argIndex == 0 &&
                                         (v.args[1]->kind == Expr::Kind::Literal || v.args[1]->kind == Expr::Kind::Var);
-                auto directKind = [](const Expr& x) { return x.kind == Expr::Kind::Literal || x.kind == Expr::Kind::Var; };
-                stmt->numberArith = stmt->switches.empty() && !stmt->isGlobal && !stmt->index &&
-                                    v.kind == Expr::Kind::Binary && v.op >= Op::Add && v.op <= Op::Pow &&
-                                    directKind(*v.args[0]) && directKind(*v.args[1]);
+                stmt->numberArith = stmt->switches.empty() && !stmt->isGlobal && !stmt->index && v.arithOps > 0;
                 current->push_back(std::move(stmt));
             } else if (kw == Keyword::Unlet) {
                 auto stmt = std::make_unique<UnletStmt>(lineNo);

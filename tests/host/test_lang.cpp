@@ -335,3 +335,18 @@ TEST_F(Lang, VectorArithmeticInOnePassMatchesOperatorByOperator) {
     ASSERT_EQ(obs.errors.size(), 1u);
     EXPECT_EQ(obs.errors[0], "t:3: no vector 'nothing'");
 }
+
+TEST_F(Lang, ArithmeticFollowsOperandsThatChangeKind) {
+    // The same statement on numbers, then on a vector, then on text: the
+    // quick paths for numbers and for whole vectors give way each time.
+    const char* script =
+        "Let x = 1\nfor k = 1 to 100\nif k = 99 then\nLet x = [1, 2]\nendif\nif k = 100 then\nLet x = 'a'\nendif\n"
+        "Let y = x * 2 + 1\nif k > 97 then\nEcho {y}\nendif\nnext\n";
+    EXPECT_EQ(run(script), (std::vector<std::string>{"3", "3 5"}));
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_EQ(obs.errors[0], "t:9: operator * needs numbers, not text");
+    // Conditions on sums compare the sums.
+    EXPECT_EQ(run("Let a = 2\nLet b = 3\nif a * b - 1 = 5 then\nEcho 'yes'\nendif\nwhile a + 1 < b * 2\nLet a = a + 1\nendwhile\n"
+                  "Echo {a}\n"),
+              (std::vector<std::string>{"yes", "5"}));
+}
