@@ -1,8 +1,11 @@
 // veldrane-host: the reference host's command-line program.
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,6 +18,7 @@
 #include "../core/lint.h"
 #include "../core/scenario.h"
 #include "../lang/errors.h"
+#include "../lang/parser.h"
 
 #ifndef VELDRANE_SOURCE_DIR
 #define VELDRANE_SOURCE_DIR "."
@@ -230,20 +234,68 @@ private:
 
 // The user's other actions, as a scenario's steps: "#menu PATH" chooses an
 // item, "#key WINDOW KEY" presses a key, "#timer ID" fires a timer, "#states
-// {...}" sets enabling states; "#record" prints the record so far.
+// {...}" sets enabling states; "#record" prints the record so far; "#help"
+// explains them.
+struct ActionHelp {
+    const char* name;
+    const char* line;  // what it does, in one line
+    const char* more;  // how to use it
+};
+const ActionHelp kActions[] = {
+    {"help", "list the # actions, or explain one: #help NAME", "#help alone lists the actions; #help menu explains #menu."},
+    {"menu", "choose a menu item: #menu BAR|Menu|Item",
+     "#menu Shell|&File|Chan&ge Directory... chooses that item as a click would: its command runs if the item is\n"
+     "enabled. The path names the menu bar and each level, & marks included, as #record menus lists them."},
+    {"key", "press a key in a window: #key WINDOW KEY",
+     "#key schematic CZ presses Ctrl+Z in the schematic window: the command bound to it runs."},
+    {"timer", "fire a timer as if its period had passed: #timer ID", "#timer 1 runs the command of timer 1 (see #record timers)."},
+    {"states", "set menu enabling states: #states {\"SchemOpen\": true}",
+     "Sets the named states (a JSON object) that menu items' enable expressions read."},
+    {"simulatorMode", "set the simulator mode: #simulatorMode NAME", "Sets the simulator mode that menus follow."},
+    {"record", "print everything recorded so far (JSON)",
+     "Prints the run's record: echo, calls, dialogs, errors, options, globals, menus, timers, files..."},
+};
+
+void printHelp(const vh::Host& host, const std::string& topic) {
+    if (topic.empty()) {
+        std::cout << "Type a command line or a script name (Echo 'hi', menu_shell); blocks (if, for, while)\n"
+                     "may go over several lines. Ctrl-C stops a running command, quit or Ctrl-D leaves.\n"
+                     "Actions of the user:\n";
+        for (const auto& a : kActions) {
+            std::string n = a.name;
+            if (n == "help" || n == "record" || host.steps.count(n))
+                std::cout << "  #" << n << std::string(n.size() < 14 ? 14 - n.size() : 1, ' ') << a.line << "\n";
+        }
+        for (const auto& [n, fn] : host.steps) {
+            bool known = false;
+            for (const auto& a : kActions) known = known || n == a.name;
+            if (!known) std::cout << "  #" << n << "\n";
+        }
+        return;
+    }
+    for (const auto& a : kActions)
+        if (topic == a.name) {
+            std::cout << "#" << a.name << ": " << a.line << "\n" << a.more << "\n";
+            return;
+        }
+    std::cerr << "*** Error: no action #" << topic << "; #help lists them\n";
+}
+
 bool shellStep(vh::Host& host, const std::string& line) {
     std::size_t sp = line.find(' ');
     std::string name = line.substr(1, sp == std::string::npos ? std::string::npos : sp - 1);
     std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (name == "help") {
+        printHelp(host, rest);
+        return true;
+    }
     if (name == "record") {
         std::cout << host.record().dump(2) << "\n";
         return true;
     }
     auto it = host.steps.find(name);
     if (it == host.steps.end()) {
-        std::cerr << "*** Error: no action #" << name << "; there are #record";
-        for (const auto& [n, fn] : host.steps) std::cerr << " #" << n;
-        std::cerr << "\n";
+        std::cerr << "*** Error: no action #" << name << "; #help lists them\n";
         return false;
     }
     json arg;
@@ -266,6 +318,31 @@ bool shellStep(vh::Host& host, const std::string& line) {
     return host.wb.record.errors.size() == before;
 }
 
+// Ctrl-C: during a command it stops the running script at its next statement
+// (the fault "interrupted"); at the prompt it drops the line being typed.
+volatile std::sig_atomic_t commandRunning = 0;
+
+void onInterrupt(int) {
+    if (commandRunning) {
+        vh::Interpreter::interrupt();
+        return;
+    }
+    // At the prompt (readline has put the terminal back): a fresh, empty line.
+    if (write(1, "\n", 1) < 0) return;
+    rl_on_new_line();
+    rl_replace_line("", 0);
+    rl_redisplay();
+}
+
+// Runs a command line (or a block of several) as the shell's user typed it.
+bool runCommand(vh::Host& host, const std::string& text) {
+    vh::Interpreter::clearInterrupt();
+    commandRunning = 1;
+    bool ok = host.runLine(text);
+    commandRunning = 0;
+    return ok;
+}
+
 int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
     vh::Host host(lib);
     bool tty = isatty(0);
@@ -278,29 +355,62 @@ int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
             std::cerr << " in " << e["script"].get<std::string>() << " line " << e["line"];
         std::cerr << ": " << e["message"].get<std::string>() << "\n";
     };
-    for (const auto& s : startup)
-        if (host.library.find(s) >= 0) host.runLine(s);
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
     int status = 0;
+    for (const auto& s : startup) {
+        if (host.library.find(s) < 0) {
+            std::cerr << "*** Error: no script '" << s << "' in the library to run at start-up\n";
+            status = 1;
+            continue;
+        }
+        if (!runCommand(host, s)) status = 1;
+    }
+    if (tty)
+        std::cout << "Veldrane workbench shell (" << host.library.count()
+                  << " library entries). #help for help, quit or Ctrl-D to leave.\n";
+    std::string pending;  // the lines of a block not closed yet
+    bool endOfInput = false;
     for (;;) {
         std::string line;
         if (tty) {
-            char* l = readline("> ");
-            if (!l) break;
+            char* l = readline(pending.empty() ? "> " : "... ");
+            if (!l) {
+                endOfInput = true;
+                break;
+            }
             line = l;
             free(l);
             if (!line.empty()) add_history(line.c_str());
         } else if (!std::getline(std::cin, line)) {
             break;
         }
-        if (line == "quit" || line == "exit") break;
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        if (line[0] == '#') {
-            if (!shellStep(host, line)) status = 1;
-            continue;
+        if (pending.empty()) {
+            if (line == "quit" || line == "exit") break;
+            if (line.find_first_not_of(" \t") == std::string::npos) continue;
+            if (line[0] == '#') {
+                if (!shellStep(host, line)) status = 1;
+                continue;
+            }
         }
-        if (!host.runLine(line)) status = 1;
+        pending += line;
+        pending += '\n';
+        // An if, for or while still open: read on (a continuation prompt).
+        if (vh::leavesBlockOpen(pending)) continue;
+        std::string text = std::move(pending);
+        pending.clear();
+        text.pop_back();
+        if (!runCommand(host, text)) status = 1;
     }
-    if (host.library.find("on_quit") >= 0) host.runLine("on_quit");
+    if (!pending.empty()) {
+        // The input ended inside a block: run it, so that its fault is reported.
+        pending.pop_back();
+        if (!runCommand(host, pending)) status = 1;
+    }
+    if (tty && endOfInput) std::cout << "\n";  // Ctrl-D leaves the cursor after the prompt
+    if (host.library.find("on_quit") >= 0) runCommand(host, "on_quit");
     return tty ? 0 : status;
 }
 

@@ -1,11 +1,37 @@
 #include "host.h"
 
+#include <set>
+
 #include "../lang/parser.h"
 
 namespace vh {
 
+extern const char* const kFinishedTableNames;
+
+namespace {
+// The finished table's names in lower case.
+const std::set<std::string>& finishedTable() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all;
+        std::string text = kFinishedTableNames;
+        std::size_t p = 0;
+        while (p < text.size()) {
+            std::size_t nl = text.find('\n', p);
+            std::string name = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+            if (!name.empty()) all.insert(lower(name));
+            p = nl == std::string::npos ? text.size() : nl + 1;
+        }
+        return all;
+    }();
+    return names;
+}
+}  // namespace
+
 Host::Host(const std::string& libraryPath) : library(libraryPath), interp(registry, *this) {
     interp.setObserver(this);
+    interp.plannedScript = [this](const std::string& name) {
+        return library.find(name) < 0 && finishedTable().count(lower(name)) != 0;
+    };
     wb.logical["zqappdatapath"] = std::string(Vfs::kRoot) + "\\AppData";
     wb.logical["zqdocpath"] = std::string(Vfs::kRoot) + "\\Docs";
     wb.system["autosave_dir"] = "%ZQAPPDATAPATH%/autosave";

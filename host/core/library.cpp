@@ -18,7 +18,10 @@ using InfoFn = int32_t* (*)(int32_t*);
 }  // namespace
 
 Library::Library(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A path the user names is a path: without a slash, dlopen would search
+    // the system's folders instead of the current one.
+    std::string where = path.find('/') == std::string::npos ? "./" + path : path;
+    handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) throw std::runtime_error("cannot load library " + path + ": " + dlerror());
     auto get = reinterpret_cast<GetFn>(dlsym(handle_, "script_Get"));
     auto info = reinterpret_cast<InfoFn>(dlsym(handle_, "script_Info"));

@@ -528,7 +528,7 @@ Interpreter::Flow Interpreter::runBlock(const Block& b) {
 
 Interpreter::Flow Interpreter::exec(const Stmt& st) {
     frame_->line = st.line;
-    if (++steps_ > limits.steps) stepBudgetUsed();
+    if (++steps_ > limits.steps || interruptRequested_) stepBudgetUsed();
     if (coverage) noteCoverage(st.line);
     if (st.kind == Stmt::Kind::Let) {
         // The commonest statement, `let x = a op b` (or a longer sum or
@@ -558,7 +558,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
     return execStatement(st);
 }
 
+volatile std::sig_atomic_t Interpreter::interruptRequested_ = 0;
+
 void Interpreter::stepBudgetUsed() {
+    if (interruptRequested_) {
+        interruptRequested_ = 0;
+        throw HostFault("interrupted");
+    }
     throw HostFault("step budget of " + std::to_string(limits.steps) + " statements used up");
 }
 
@@ -692,7 +698,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
                     Flow f = runBlock(s.body);
                     if (f == Flow::ExitWhile) break;
                     if (f != Flow::Normal) return f;
-                    if (++steps_ > limits.steps) stepBudgetUsed();
+                    if (++steps_ > limits.steps || interruptRequested_) stepBudgetUsed();
                 }
                 return Flow::Normal;
             }
@@ -956,6 +962,8 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
             }
         }
     } else if (!script) {
+        if (plannedScript && plannedScript(*cl.name))
+            throw HostFault("script '" + *cl.name + "' is not in this library yet");
         throw HostFault("unknown command '" + *cl.name + "'");
     }
     Spares<std::vector<Arg>>::Lease lease(spareArgs_);

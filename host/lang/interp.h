@@ -1,6 +1,7 @@
 // The interpreter: runs parsed scripts and command lines.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,6 +124,14 @@ public:
     std::function<const Value*(const std::string&)> groupVector;
 
     void setObserver(Observer* o) { observer_ = o; }
+
+    // Asks the running command to stop at its next statement, with the fault
+    // "interrupted"; safe to call from a signal handler (the shell's Ctrl-C).
+    static void interrupt() { interruptRequested_ = 1; }
+    static void clearInterrupt() { interruptRequested_ = 0; }
+    // Scripts of the finished table that this library does not hold yet:
+    // calling one is reported as such rather than as an unknown command.
+    std::function<bool(const std::string& name)> plannedScript;
     Registry& registry() { return registry_; }
     Limits limits;
 
@@ -256,6 +265,7 @@ private:
     // without a string copy), or the message of the last failure caught.
     std::string lastError_;
     bool lastOk_ = true;
+    static volatile std::sig_atomic_t interruptRequested_;
     std::vector<UserFunction> userFunctions_;
     struct UserTarget {
         std::uint64_t generation = 0;  // 0: not looked up

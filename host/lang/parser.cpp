@@ -447,6 +447,11 @@ void openBlock(std::vector<Frame>& stack, Stmt* stmt, Block* current, int line) 
     stack.push_back({stmt, current});
 }
 
+// The faults of a block left open at the end of a script.
+constexpr const char* kIfOpen = "if without endif";
+constexpr const char* kForOpen = "for without next";
+constexpr const char* kWhileOpen = "while without endwhile";
+
 // The keywords that begin statements; None for a command word.
 enum class Keyword { None, Let, Unlet, If, ElseIf, Else, EndIf, For, Next, While, EndWhile, Exit, Arguments };
 
@@ -634,6 +639,16 @@ std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<
 }
 
 ExprPtr parseExpression(const std::string& text) { return parseExpr(text, 0); }
+
+bool leavesBlockOpen(const std::string& text) {
+    try {
+        parseScript("", text);
+    } catch (const ParseError& e) {
+        std::string m = e.what();
+        return m == kIfOpen || m == kForOpen || m == kWhileOpen;
+    }
+    return false;
+}
 
 std::unique_ptr<Script> parseScript(const std::string& name, const std::string& text) {
     auto script = std::make_unique<Script>();
@@ -834,9 +849,9 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
         }
     }
     if (!stack.empty()) {
-        const char* what = stack.back().stmt->kind == Stmt::Kind::If ? "if without endif"
-                           : stack.back().stmt->kind == Stmt::Kind::For ? "for without next"
-                                                                         : "while without endwhile";
+        const char* what = stack.back().stmt->kind == Stmt::Kind::If ? kIfOpen
+                           : stack.back().stmt->kind == Stmt::Kind::For ? kForOpen
+                                                                         : kWhileOpen;
         throw ParseError(stack.back().stmt->line, what);
     }
     script->lines = lineNo;

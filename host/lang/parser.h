@@ -25,6 +25,10 @@ constexpr std::size_t kMaxBlockNesting = 200;
 // Parses a whole script.  Throws ParseError naming the first faulty line.
 std::unique_ptr<Script> parseScript(const std::string& name, const std::string& text);
 
+// True when `text` is a script that parses but for an `if`, `for` or `while`
+// left open at its end (the command shell then reads on).
+bool leavesBlockOpen(const std::string& text);
+
 // Parses one expression (the whole of `text`).  Throws ParseError with line 0.
 ExprPtr parseExpression(const std::string& text);
 

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The command shell as a person meets it, driven through a pseudo-terminal:
+the greeting and #help, a block typed over several lines, Ctrl-C during a
+long command (the state is kept) and at the prompt (the line is dropped);
+and, with piped input, the exit status and the start-up scripts.
+
+    test_shell.py VELDRANE_HOST
+"""
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+HOST = None
+
+
+class Terminal:
+    """veldrane-host shell on a pseudo-terminal."""
+
+    def __init__(self, *args):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.environ["TERM"] = "dumb"
+            os.execv(HOST, [HOST, "shell", *args])
+        self.seen = ""
+
+    def read_until(self, text, timeout=10.0):
+        end = time.time() + timeout
+        while text not in self.seen:
+            left = end - time.time()
+            if left <= 0:
+                raise AssertionError("no %r in the terminal; it shows:\n%s" % (text, self.seen))
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 4096)
+                except OSError:
+                    chunk = b""
+                if not chunk:
+                    raise AssertionError("the shell ended before %r; it showed:\n%s" % (text, self.seen))
+                self.seen += chunk.decode("utf-8", "replace").replace("\r", "")
+        found = self.seen.index(text) + len(text)
+        before, self.seen = self.seen[:found], self.seen[found:]
+        return before
+
+    def type(self, text):
+        os.write(self.fd, text.encode())
+
+    def close(self):
+        try:
+            self.type("quit\r")
+            _, status = os.waitpid(self.pid, 0)
+            return os.waitstatus_to_exitcode(status)
+        finally:
+            os.close(self.fd)
+
+
+class Interactive(unittest.TestCase):
+    def setUp(self):
+        self.term = Terminal()
+        self.term.read_until("#help for help, quit or Ctrl-D to leave.")
+        self.term.read_until("> ")
+
+    def tearDown(self):
+        self.assertEqual(self.term.close(), 0)
+
+    def test_help_lists_and_explains_the_actions(self):
+        self.term.type("#help\r")
+        shown = self.term.read_until("> ")
+        for action in ("#menu", "#key", "#timer", "#record", "#help"):
+            self.assertIn(action, shown)
+        self.term.type("#help menu\r")
+        self.assertIn("chooses that item as a click would", self.term.read_until("> "))
+
+    def test_a_block_over_several_lines(self):
+        self.term.type("for k = 1 to 3\r")
+        self.term.read_until("... ")
+        self.term.type("  Echo {k * 10}\r")
+        self.term.read_until("... ")
+        self.term.type("next k\r")
+        shown = self.term.read_until("> ")
+        self.assertEqual([l for l in shown.split("\n") if l.strip().isdigit()], ["10", "20", "30"])
+
+    def test_ctrl_c_stops_a_running_command_and_keeps_the_state(self):
+        self.term.type("Let kept = 42\r")
+        self.term.read_until("> ")
+        self.term.type("while 1 ; Let t = MakeString(200, 'x') ; endwhile\r")
+        time.sleep(0.5)
+        self.term.type("\x03")
+        self.assertIn("interrupted", self.term.read_until("> "))
+        self.term.type("Echo {kept}\r")
+        self.assertIn("42", self.term.read_until("> "))
+
+    def test_ctrl_c_at_the_prompt_drops_the_line(self):
+        self.term.type("Echo 'dropped'")
+        self.term.read_until("dropped'")
+        self.term.type("\x03")
+        self.term.read_until("> ")  # a fresh prompt
+        self.term.type("Echo 'kept'\r")
+        shown = self.term.read_until("> ")
+        # Had the first line stayed, the two would run as one line.
+        self.assertIn("\nkept\n", shown)
+        self.assertNotIn("Error", shown)
+
+
+class Piped(unittest.TestCase):
+    def run_shell(self, text, *args):
+        return subprocess.run([HOST, "shell", *args], input=text, capture_output=True, text=True, timeout=60)
+
+    def test_exit_status_follows_failures(self):
+        ok = self.run_shell("Echo 'fine'\nfor k = 1 to 2\nEcho {k}\nnext\n")
+        self.assertEqual(ok.returncode, 0, ok.stderr)
+        self.assertEqual(ok.stdout.split(), ["fine", "1", "2"])
+        failed = self.run_shell("Echo {nothing}\nEcho 'after'\n")
+        self.assertEqual(failed.returncode, 1)
+        self.assertIn("no vector 'nothing'", failed.stderr)
+        self.assertIn("after", failed.stdout)
+
+    def test_start_up_scripts_that_are_missing_or_not_written_yet(self):
+        missing = self.run_shell("Echo 'on'\n", "no_such_script")
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn("no script 'no_such_script' in the library", missing.stderr)
+        self.assertIn("on", missing.stdout)
+        planned = self.run_shell("open_sc\n")
+        self.assertEqual(planned.returncode, 1)
+        self.assertIn("script 'open_sc' is not in this library yet", planned.stderr)
+
+    def test_a_library_named_by_a_relative_path(self):
+        lib_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(HOST))), "lib")
+        listed = subprocess.run([HOST, "--library", "libScriptDll.so", "list"], cwd=lib_dir,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertIn("$$dummyScript", listed.stdout)
+
+
+if __name__ == "__main__":
+    HOST = os.path.abspath(sys.argv.pop(1))
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    unittest.main(verbosity=2)
