@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,7 +85,12 @@ int cmdRun(const std::string& lib, const std::string& path, const std::string& c
         return 1;
     }
     std::cout << out.record.dump(2) << "\n";
-    return out.diffs.empty() ? 0 : 1;
+    if (out.diffs.empty()) return 0;
+    // The record went to standard output; why the scenario failed goes to the error stream.
+    std::cerr << "FAIL " << path << "\n";
+    for (const auto& d : out.diffs) std::cerr << "  " << d << "\n";
+    if (!out.record["errors"].empty()) std::cerr << "  errors in the record: " << out.record["errors"].dump() << "\n";
+    return 1;
 }
 
 int cmdTest(const std::string& lib, const std::vector<std::string>& paths, const std::string& covFile) {
@@ -252,9 +259,89 @@ const ActionHelp kActions[] = {
     {"states", "set menu enabling states: #states {\"SchemOpen\": true}",
      "Sets the named states (a JSON object) that menu items' enable expressions read."},
     {"simulatorMode", "set the simulator mode: #simulatorMode NAME", "Sets the simulator mode that menus follow."},
-    {"record", "print everything recorded so far (JSON)",
-     "Prints the run's record: echo, calls, dialogs, errors, options, globals, menus, timers, files..."},
+    {"record", "what happened so far: a summary, or #record KEY... for those sections",
+     "#record alone counts the entries of each section of the run's record and shows the last errors;\n"
+     "#record echo errors prints those sections in full (JSON). The sections: echo, calls, dialogs,\n"
+     "errors, options, globals, timers, userFunctions, files, deletedFiles, menus and the models'."},
+    {"ls", "list a folder of the sandbox: #ls [FOLDER]",
+     "#ls lists the current folder of the sandbox (C:\\Sandbox and below), #ls AppData another; folders end in /."},
+    {"cat", "show a file of the sandbox: #cat FILE", "#cat startup.txt prints the file's text."},
+    {"menus", "list menu items with their keys and enabling: #menus [BAR]",
+     "#menus lists every item's path, shortcut and enable expression; #menus SchemMain only that bar's."},
 };
+
+// #record: a summary, or the sections named.
+bool showRecord(const vh::Host& host, const std::string& rest) {
+    json r = host.record();
+    std::istringstream words(rest);
+    std::vector<std::string> keys;
+    for (std::string k; words >> k;) keys.push_back(k);
+    if (keys.empty()) {
+        for (const auto& [k, v] : r.items()) {
+            if (v.is_array() || v.is_object()) std::cout << "  " << k << ": " << v.size() << "\n";
+        }
+        const json& errors = r["errors"];
+        std::size_t from = errors.size() > 3 ? errors.size() - 3 : 0;
+        for (std::size_t i = from; i < errors.size(); ++i) std::cout << "  error: " << errors[i].dump() << "\n";
+        std::cout << "#record KEY... prints sections in full.\n";
+        return true;
+    }
+    bool ok = true;
+    for (const auto& k : keys) {
+        if (!r.contains(k)) {
+            std::cerr << "*** Error: the record has no section '" << k << "'; #record lists them\n";
+            ok = false;
+            continue;
+        }
+        std::cout << k << ": " << r[k].dump(2) << "\n";
+    }
+    return ok;
+}
+
+// #ls and #cat: the sandbox as the scripts see it.
+bool showSandbox(vh::Host& host, const std::string& action, const std::string& path) {
+    try {
+        vh::Vfs& files = host.wb.files;
+        std::string key = files.key(host.wb.translate(path.empty() ? "." : path));
+        if (action == "cat") {
+            const std::string* text = files.read(key);
+            if (!text) {
+                std::cerr << "*** Error: no file '" << path << "' in the sandbox\n";
+                return false;
+            }
+            std::cout << *text << (text->empty() || text->back() == '\n' ? "" : "\n");
+            return true;
+        }
+        if (!files.isDir(key)) {
+            std::cerr << "*** Error: no folder '" << path << "' in the sandbox\n";
+            return false;
+        }
+        std::cout << files.full(key) << "\n";
+        for (const auto& k : files.list(key)) {
+            std::string shown = files.relative(k);
+            shown = shown.substr(shown.find_last_of('/') + 1);
+            std::cout << "  " << shown << (files.isDir(k) ? "/" : "") << "\n";
+        }
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "*** Error: " << e.what() << "\n";
+        return false;
+    }
+}
+
+// #menus [BAR]: each item's path, shortcut and enabling.
+bool showMenus(const vh::Host& host, const std::string& bar) {
+    json menus = host.record()["menus"];
+    for (const auto& item : menus) {
+        std::string path = item.value("path", "");
+        if (!bar.empty() && !vh::iequals(path.substr(0, path.find('|')), bar)) continue;
+        std::cout << "  " << path;
+        if (!item.value("shortcut", "").empty()) std::cout << "  [" << item.value("shortcut", "") << "]";
+        if (!item.value("enable", "").empty()) std::cout << "  (when " << item.value("enable", "") << ")";
+        std::cout << "\n";
+    }
+    return true;
+}
 
 void printHelp(const vh::Host& host, const std::string& topic) {
     if (topic.empty()) {
@@ -263,7 +350,7 @@ void printHelp(const vh::Host& host, const std::string& topic) {
                      "Actions of the user:\n";
         for (const auto& a : kActions) {
             std::string n = a.name;
-            if (n == "help" || n == "record" || host.steps.count(n))
+            if (n == "help" || n == "record" || n == "ls" || n == "cat" || n == "menus" || host.steps.count(n))
                 std::cout << "  #" << n << std::string(n.size() < 14 ? 14 - n.size() : 1, ' ') << a.line << "\n";
         }
         for (const auto& [n, fn] : host.steps) {
@@ -289,10 +376,9 @@ bool shellStep(vh::Host& host, const std::string& line) {
         printHelp(host, rest);
         return true;
     }
-    if (name == "record") {
-        std::cout << host.record().dump(2) << "\n";
-        return true;
-    }
+    if (name == "record") return showRecord(host, rest);
+    if (name == "ls" || name == "cat") return showSandbox(host, name, rest);
+    if (name == "menus") return showMenus(host, rest);
     auto it = host.steps.find(name);
     if (it == host.steps.end()) {
         std::cerr << "*** Error: no action #" << name << "; #help lists them\n";
@@ -334,6 +420,70 @@ void onInterrupt(int) {
     rl_redisplay();
 }
 
+// Tab completes what the shell knows, never the real folder's file names:
+// after "#menu " a menu path; a first word a host command, a table script or
+// a # action; later words also functions and option names.
+vh::Host* completionHost = nullptr;
+std::vector<std::string> completionWords;
+
+char* nextCompletion(const char* text, int state) {
+    static std::size_t index;
+    static std::string prefix;
+    if (state == 0) {
+        index = 0;
+        prefix = text;
+    }
+    while (index < completionWords.size()) {
+        const std::string& w = completionWords[index++];
+        if (w.size() >= prefix.size() && vh::iequals(w.substr(0, prefix.size()), prefix)) return strdup(w.c_str());
+    }
+    return nullptr;
+}
+
+char** completeWord(const char* text, int start, int) {
+    rl_attempted_completion_over = 1;  // no file names
+    completionWords.clear();
+    vh::Host& host = *completionHost;
+    if (std::strncmp(rl_line_buffer, "#menu ", 6) == 0) {
+        // A menu path takes the rest of the line, blanks and all: each candidate
+        // is the rest of a whole "#menu PATH" from where the word began.
+        std::string typed(rl_line_buffer, static_cast<std::size_t>(rl_point));
+        json record = host.record();
+        for (const auto& item : record["menus"]) {
+            std::string whole = "#menu " + item.value("path", "");
+            if (whole.size() >= typed.size() && vh::iequals(whole.substr(0, typed.size()), typed))
+                completionWords.push_back(whole.substr(static_cast<std::size_t>(start)));
+        }
+    } else {
+        for (const auto& n : host.registry.commandNames()) completionWords.push_back(n);
+        for (int i = 0; i < host.library.count(); ++i) completionWords.push_back(host.library.entries()[i].name);
+        if (start == 0) {
+            for (const auto& a : kActions) completionWords.push_back(std::string("#") + a.name);
+            for (const auto& [n, fn] : host.steps) completionWords.push_back("#" + n);
+        } else {
+            for (const auto& n : host.registry.functionNames()) completionWords.push_back(n);
+            for (const auto& [k, n] : host.wb.optionNames) completionWords.push_back(n);
+        }
+    }
+    std::sort(completionWords.begin(), completionWords.end());
+    completionWords.erase(std::unique(completionWords.begin(), completionWords.end()), completionWords.end());
+    return rl_completion_matches(text, nextCompletion);
+}
+
+// The history of typed lines, kept between sessions in the XDG state folder
+// ($XDG_STATE_HOME, else ~/.local/state): veldrane/history.
+std::string historyFile() {
+    std::string dir;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) dir = state;
+    else if (const char* home = std::getenv("HOME"); home && *home) dir = std::string(home) + "/.local/state";
+    else return "";
+    dir += "/veldrane";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return "";
+    return dir + "/history";
+}
+
 // Runs a command line (or a block of several) as the shell's user typed it.
 bool runCommand(vh::Host& host, const std::string& text) {
     vh::Interpreter::clearInterrupt();
@@ -368,6 +518,16 @@ int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
         }
         if (!runCommand(host, s)) status = 1;
     }
+    std::string history;
+    if (tty) {
+        completionHost = &host;
+        rl_attempted_completion_function = completeWord;
+        history = historyFile();
+        if (!history.empty()) {
+            read_history(history.c_str());
+            stifle_history(1000);
+        }
+    }
     if (tty)
         std::cout << "Veldrane workbench shell (" << host.library.count()
                   << " library entries). #help for help, quit or Ctrl-D to leave.\n";
@@ -383,7 +543,14 @@ int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
             }
             line = l;
             free(l);
-            if (!line.empty()) add_history(line.c_str());
+            if (!line.empty()) {
+                add_history(line.c_str());
+                if (!history.empty()) {
+                    // Appended line by line, so that a session that is killed keeps its lines.
+                    if (append_history(1, history.c_str()) != 0) write_history(history.c_str());
+                    history_truncate_file(history.c_str(), 1000);
+                }
+            }
         } else if (!std::getline(std::cin, line)) {
             break;
         }

@@ -12,19 +12,22 @@ import select
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 HOST = None
+STATE = None  # a state folder of the tests' own, for the history file
 
 
 class Terminal:
     """veldrane-host shell on a pseudo-terminal."""
 
-    def __init__(self, *args):
+    def __init__(self, *args, state=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.environ["TERM"] = "dumb"
+            os.environ["XDG_STATE_HOME"] = state or STATE
             os.execv(HOST, [HOST, "shell", *args])
         self.seen = ""
 
@@ -107,6 +110,34 @@ class Interactive(unittest.TestCase):
         self.assertNotIn("Error", shown)
 
 
+class Remembering(unittest.TestCase):
+    def test_tab_completes_script_names_and_menu_paths(self):
+        term = Terminal("menu")
+        term.read_until("> ")
+        term.type("on_qu\t")
+        term.read_until("on_quit")
+        term.type("\x15")  # drop the line (Ctrl-U)
+        term.type("#menu Shell|&File|Restore Se\t")
+        term.read_until("Restore Session")
+        term.type("\x15Echo 'done'\r")
+        term.read_until("done\n")
+        self.assertEqual(term.close(), 0)
+
+    def test_history_survives_a_restart(self):
+        with tempfile.TemporaryDirectory() as state:
+            first = Terminal(state=state)
+            first.read_until("> ")
+            first.type("Echo {'remembered' & 1}\r")
+            first.read_until("remembered1\n")
+            self.assertEqual(first.close(), 0)
+            self.assertTrue(os.path.exists(os.path.join(state, "veldrane", "history")))
+            second = Terminal(state=state)
+            second.read_until("> ")
+            second.type("\x10\x10\r")  # Ctrl-P twice: back past 'quit' to the Echo
+            second.read_until("remembered1\n")
+            self.assertEqual(second.close(), 0)
+
+
 class Piped(unittest.TestCase):
     def run_shell(self, text, *args):
         return subprocess.run([HOST, "shell", *args], input=text, capture_output=True, text=True, timeout=60)
@@ -139,5 +170,6 @@ class Piped(unittest.TestCase):
 
 if __name__ == "__main__":
     HOST = os.path.abspath(sys.argv.pop(1))
+    STATE = tempfile.mkdtemp(prefix="veldrane-shell-test-")
     signal.signal(signal.SIGINT, signal.SIG_DFL)
     unittest.main(verbosity=2)
