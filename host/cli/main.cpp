@@ -21,6 +21,7 @@
 #include "../core/scenario.h"
 #include "../lang/errors.h"
 #include "../lang/parser.h"
+#include "terminal_dialogs.h"
 
 #ifndef VELDRANE_SOURCE_DIR
 #define VELDRANE_SOURCE_DIR "."
@@ -208,36 +209,6 @@ int cmdList(const std::string& lib) {
         std::printf("%4d  %-40s %7zu\n", i, l.entries()[i].name, std::strlen(l.entries()[i].text));
     return 0;
 }
-
-// The person at the terminal answers dialogs.
-class TerminalAnswerer : public vh::Answerer {
-public:
-    explicit TerminalAnswerer(bool tty) : tty_(tty) {}
-    json answer(const std::string& dialog, const json& args) override {
-        std::cout << "[" << dialog << "] " << args.dump() << "\n";
-        std::cout << "  answer (a text, or JSON such as [\"a\",\"b\"]; empty cancels): " << std::flush;
-        std::string line;
-        if (tty_) {
-            char* l = readline("");
-            if (!l) throw vh::HostFault("dialog " + dialog + " left without an answer");
-            line = l;
-            free(l);
-        } else if (!std::getline(std::cin, line)) {
-            throw vh::HostFault("dialog " + dialog + " left without an answer");
-        }
-        if (line.empty()) return json::array();
-        if (line[0] == '[' || line[0] == '"') {
-            try {
-                return json::parse(line);
-            } catch (...) {
-            }
-        }
-        return line;
-    }
-
-private:
-    bool tty_;
-};
 
 // The user's other actions, as a scenario's steps: "#menu PATH" chooses an
 // item, "#key WINDOW KEY" presses a key, "#timer ID" fires a timer, "#states
@@ -496,7 +467,17 @@ bool runCommand(vh::Host& host, const std::string& text) {
 int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
     vh::Host host(lib);
     bool tty = isatty(0);
-    TerminalAnswerer answers(tty);
+    vh::TerminalDialogs answers(tty, [tty](const std::string& prompt, std::string& line) {
+        if (tty) {
+            char* l = readline(prompt.c_str());
+            if (!l) return false;
+            line = l;
+            free(l);
+            return true;
+        }
+        std::cout << prompt << std::flush;
+        return static_cast<bool>(std::getline(std::cin, line));
+    });
     host.wb.answerer = &answers;
     host.wb.echoSink = [](const std::string& l) { std::cout << l << "\n" << std::flush; };
     host.errorSink = [](const json& e) {

@@ -110,6 +110,39 @@ class Interactive(unittest.TestCase):
         self.assertNotIn("Error", shown)
 
 
+class Dialogs(unittest.TestCase):
+    def setUp(self):
+        self.term = Terminal()
+        self.term.read_until("> ")
+
+    def tearDown(self):
+        self.assertEqual(self.term.close(), 0)
+
+    def test_a_message_box_takes_a_letter_after_a_wrong_answer(self):
+        self.term.type("Echo {MessageBox(['Save the file?', 'Closing'], ['YesNoCancel', 'question'])}\r")
+        self.assertIn("Closing: Save the file?", self.term.read_until("[Y]es / [N]o / [C]ancel: "))
+        self.term.type("maybe\r")
+        self.assertIn("Answer one of", self.term.read_until("[C]ancel: "))
+        self.term.type("n\r")
+        self.assertIn("\nNo\n", self.term.read_until("> "))
+
+    def test_a_list_is_answered_by_number(self):
+        self.term.type("Echo {RadioSelect(['red', 'green', 'blue'])}\r")
+        self.assertIn("2) green", self.term.read_until("(empty cancels): "))
+        self.term.type("2\r")
+        self.assertIn("\ngreen\n", self.term.read_until("> "))
+
+    def test_value_fields_keep_their_defaults_and_ask_again(self):
+        self.term.type("Echo {NewValueDialog(['Gate:LIST:AND|OR', 'Inputs'], ['AND', '2'], 'New gate')}\r")
+        self.term.read_until("Gate (AND|OR) [AND]: ")
+        self.term.type("xor\r")
+        self.term.read_until("Gate (AND|OR) [AND]: ")
+        self.term.type("or\r")
+        self.term.read_until("Inputs [2]: ")
+        self.term.type("\r")
+        self.assertIn("\nOR 2\n", self.term.read_until("> "))
+
+
 class Remembering(unittest.TestCase):
     def test_tab_completes_script_names_and_menu_paths(self):
         term = Terminal("menu")

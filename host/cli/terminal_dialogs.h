@@ -1,0 +1,33 @@
+// Dialogs asked of the person at the terminal (veldrane-host shell).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "../services/workbench.h"
+
+namespace vh {
+
+// Asks each dialog as a person expects when the shell runs on a terminal:
+// a message box shows its text and buttons ([Y]es / [N]o / [C]ancel) and
+// takes a letter or a word; a list shows numbered choices; NewValueDialog
+// asks field by field, Enter keeping the default; a wrong answer asks again;
+// Ctrl-D cancels where the dialog can be cancelled.  Other dialogs, and all
+// dialogs with piped input, take a text or JSON on one line as before.
+class TerminalDialogs : public Answerer {
+public:
+    // `readLine` reads one line after showing the prompt; false at the end of input.
+    TerminalDialogs(bool tty, std::function<bool(const std::string& prompt, std::string& line)> readLine)
+        : tty_(tty), readLine_(std::move(readLine)) {}
+    json answer(const std::string& dialog, const json& args) override;
+
+private:
+    json messageBox(const json& args);
+    json list(const std::string& dialog, const json& choices);
+    json newValues(const json& args);
+    json raw(const std::string& dialog, const json& args);
+    bool tty_;
+    std::function<bool(const std::string&, std::string&)> readLine_;
+};
+
+}  // namespace vh
