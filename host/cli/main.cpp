@@ -36,7 +36,9 @@ const char* kUsage =
     "usage: veldrane-host [--library PATH] [--coverage FILE] COMMAND\n"
     "  run SCENARIO.json   run one scenario and print its record\n"
     "  test PATH...        run every scenario under the paths and compare with its expectations\n"
-    "  lint [--names FILE] check every table entry without running it\n"
+    "  lint [--names FILE] [FOLDER]\n"
+    "                      check every table entry without running it (or the .zqscr files under\n"
+    "                      FOLDER); messages read FILE:LINE:COL: error: ...\n"
     "  list                the table: index, name, size\n"
     "  coverage FILE [MIN] check a --coverage file: every script run, MIN percent of lines\n"
     "  shell [SCRIPT...]   an interactive command shell on a default workbench, after running\n"
@@ -141,18 +143,52 @@ std::set<std::string> readNames(const std::string& file) {
     return out;
 }
 
-int cmdLint(const std::string& lib, const std::string& namesFile) {
+// The script sources under a folder: NAME.zqscr files, named relative to the
+// current folder when they are below it (as editors want them).
+std::vector<vh::LintSource> scriptSources(const std::string& folder) {
+    std::vector<vh::LintSource> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ".zqscr") continue;
+        std::string text;
+        if (!readText(e.path().string(), text)) continue;
+        fs::path shown = e.path().lexically_proximate(fs::current_path());
+        out.push_back(vh::LintSource{e.path().stem().string(), shown.string(), text});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
+    return out;
+}
+
+// lint: the built library's entries, named by their source files when the
+// project's scripts/ folder is at hand; or, given a folder, its source files.
+int cmdLint(const std::string& lib, const std::string& namesFile, const std::string& folder) {
     vh::Host host(lib);
     std::set<std::string> listed = readNames(namesFile);
     if (listed.empty()) std::cerr << "veldrane-host: no table list at " << namesFile << "; names are not checked against it\n";
     static const std::set<std::string> data = {"measurement_defs", "analysis_tree", "probe_tree", "create_symbol_aliasses"};
-    auto rep = vh::lintTable(host, listed, data);
+    vh::LintReport rep;
+    std::size_t checked = 0;
+    if (!folder.empty()) {
+        if (!fs::is_directory(folder)) {
+            std::cerr << "veldrane-host: no folder " << folder << "\n";
+            return 2;
+        }
+        auto sources = scriptSources(folder);
+        checked = sources.size();
+        rep = vh::lintSources(host, sources, listed, data);
+    } else {
+        std::map<std::string, std::string> files;
+        for (const auto& src : scriptSources(std::string(VELDRANE_SOURCE_DIR) + "/scripts"))
+            files[vh::lower(src.name)] = src.file;
+        checked = static_cast<std::size_t>(host.library.count());
+        rep = vh::lintTable(host, listed, data, files);
+    }
     for (const auto& e : rep.errors) std::cout << e << "\n";
     if (!rep.unwritten.empty()) {
         std::cout << rep.unwrittenNames.size() << " scripts called by name are listed but not written yet ("
                   << rep.unwritten.size() << " calls)\n";
     }
-    std::cout << host.library.count() << " entries checked, " << rep.errors.size() << " errors\n";
+    std::cout << checked << " entries checked, " << rep.errors.size() << " errors\n";
     return rep.errors.empty() ? 0 : 1;
 }
 
@@ -593,7 +629,7 @@ int main(int argc, char** argv) {
         const std::string& cmd = args[0];
         if (cmd == "run" && args.size() == 2) return cmdRun(lib, args[1], covFile);
         if (cmd == "test" && args.size() >= 2) return cmdTest(lib, {args.begin() + 1, args.end()}, covFile);
-        if (cmd == "lint" && args.size() == 1) return cmdLint(lib, namesFile);
+        if (cmd == "lint" && args.size() <= 2) return cmdLint(lib, namesFile, args.size() == 2 ? args[1] : "");
         if (cmd == "list" && args.size() == 1) return cmdList(lib);
         if (cmd == "coverage" && (args.size() == 2 || args.size() == 3))
             return cmdCoverage(lib, args[1], args.size() == 3 ? std::stod(args[2]) : 0.0);

@@ -133,6 +133,7 @@ struct Stmt {
     explicit Stmt(Kind k, int l) : kind(k), line(l) {}
     virtual ~Stmt() = default;
     Kind kind;
+    std::uint16_t column = 0;  // where the statement begins on its line, from 1 (0: not known)
     int line;
 };
 

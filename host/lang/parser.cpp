@@ -661,6 +661,14 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
     std::string_view all(script->source);
     std::vector<std::string_view> pieces;
     // The block statements being filled, by kind.
+    std::string_view lineText;  // the line being parsed
+    std::string_view statement;  // the statement being parsed, a view into lineText
+    // Adds a statement to the current block, with the column it begins at.
+    auto push = [&](auto stmt) {
+        std::size_t col = static_cast<std::size_t>(statement.data() - lineText.data()) + 1;
+        stmt->column = static_cast<std::uint16_t>(col > 65535 ? 0 : col);
+        current->push_back(std::move(stmt));
+    };
     auto openIf = [&]() -> IfStmt* {
         return !stack.empty() && stack.back().stmt->kind == Stmt::Kind::If ? static_cast<IfStmt*>(stack.back().stmt) : nullptr;
     };
@@ -675,8 +683,10 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                                          std::to_string(kMaxLineLength));
         std::string_view t = trim(line);
         if (t.empty() || t[0] == '*') continue;
+        lineText = line;
         splitStatementsInto(t, pieces);
         for (std::string_view st : pieces) {
+            statement = st;
             std::size_t end = 0;
             std::string_view first = firstWord(st, end);
             // The statement's keyword, or "" for a command word.
@@ -725,13 +735,13 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                                         v.args[0]->key == stmt->targetKey && v.args[0]->argIndex == 0 &&
                                         (v.args[1]->kind == Expr::Kind::Literal || v.args[1]->kind == Expr::Kind::Var);
                 stmt->numberArith = stmt->switches.empty() && !stmt->isGlobal && !stmt->index && v.arithOps > 0;
-                current->push_back(std::move(stmt));
+                push(std::move(stmt));
             } else if (kw == Keyword::Unlet) {
                 auto stmt = std::make_unique<UnletStmt>(lineNo);
                 stmt->switches = takeSwitches(rest);
                 for (auto& w : splitWords(rest, lineNo, script->owned)) stmt->names.emplace_back(w.text);
                 if (stmt->names.empty()) throw ParseError(lineNo, "unlet without a name");
-                current->push_back(std::move(stmt));
+                push(std::move(stmt));
             } else if (kw == Keyword::If || kw == Keyword::ElseIf) {
                 std::string_view cond = rest;
                 std::size_t th = findKeyword(cond, "then");
@@ -746,7 +756,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     stmt->conditions.push_back(std::move(c));
                     stmt->blocks.emplace_back();
                     IfStmt* raw = stmt.get();
-                    current->push_back(std::move(stmt));
+                    push(std::move(stmt));
                     openBlock(stack, raw, current, lineNo);
                     current = &raw->blocks.back();
                 } else {
@@ -786,7 +796,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     stmt->step = parseExpr(rest.substr(step + 4), lineNo);
                 }
                 ForStmt* raw = stmt.get();
-                current->push_back(std::move(stmt));
+                push(std::move(stmt));
                 openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
             } else if (kw == Keyword::Next) {
@@ -801,7 +811,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 auto stmt = std::make_unique<WhileStmt>(lineNo);
                 stmt->condition = parseExpr(rest, lineNo);
                 WhileStmt* raw = stmt.get();
-                current->push_back(std::move(stmt));
+                push(std::move(stmt));
                 openBlock(stack, raw, current, lineNo);
                 current = &raw->body;
             } else if (kw == Keyword::EndWhile) {
@@ -823,7 +833,7 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                         if (f.stmt->kind == (k == "for" ? Stmt::Kind::For : Stmt::Kind::While)) inside = true;
                     if (!inside) throw ParseError(lineNo, "exit " + k + " outside a " + k + " loop");
                 }
-                current->push_back(std::move(stmt));
+                push(std::move(stmt));
             } else if (kw == Keyword::Arguments) {
                 auto stmt = std::make_unique<ArgumentsStmt>(lineNo);
                 for (auto& w : splitWords(rest, lineNo, script->owned)) {
@@ -838,13 +848,13 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                     p.key = intern(lower(nm));
                     stmt->params.push_back(p);
                 }
-                current->push_back(std::move(stmt));
+                push(std::move(stmt));
             } else {
                 if (first.empty()) throw ParseError(lineNo, "expected a command near '" + std::string(st) + "'");
                 auto stmt = std::make_unique<CommandStmt>(lineNo);
                 stmt->command.name = intern(st.substr(0, end));
                 stmt->command.words = splitWords(st.substr(end), lineNo, script->owned);
-                current->push_back(std::move(stmt));
+                push(std::move(stmt));
             }
         }
     }
