@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include <CLI/CLI.hpp>
 #include <readline/history.h>
 #include <readline/readline.h>
 
@@ -32,18 +33,6 @@ using json = nlohmann::json;
 
 namespace {
 
-const char* kUsage =
-    "usage: veldrane-host [--library PATH] [--coverage FILE] COMMAND\n"
-    "  run SCENARIO.json   run one scenario and print its record\n"
-    "  test PATH...        run every scenario under the paths and compare with its expectations\n"
-    "  lint [--names FILE] [FOLDER]\n"
-    "                      check every table entry without running it (or the .zqscr files under\n"
-    "                      FOLDER); messages read FILE:LINE:COL: error: ...\n"
-    "  list                the table: index, name, size\n"
-    "  coverage FILE [MIN] check a --coverage file: every script run, MIN percent of lines\n"
-    "  shell [SCRIPT...]   an interactive command shell on a default workbench, after running\n"
-    "                      the scripts named (e.g. menu on_start); #menu PATH, #key WINDOW KEY,\n"
-    "                      #timer ID and #record act as the user would\n";
 
 bool readText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -609,35 +598,60 @@ int main(int argc, char** argv) {
     std::string lib = vh::Library::defaultPath();
     std::string covFile;
     std::string namesFile = std::string(VELDRANE_SOURCE_DIR) + "/tests/data/table-names.txt";
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if ((a == "--library" || a == "--coverage" || a == "--names") && i + 1 < argc) {
-            (a == "--library" ? lib : a == "--coverage" ? covFile : namesFile) = argv[++i];
-        } else if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else {
-            args.push_back(a);
-        }
-    }
-    if (args.empty()) {
-        std::cerr << kUsage;
-        return 2;
+
+    CLI::App app{"The reference host of ScriptDll: a headless Veldrane workbench that runs the library's scripts.",
+                 "veldrane-host"};
+    app.require_subcommand(1);
+    app.fallthrough();  // the options below may also follow the command
+    app.add_option("--library", lib, "the ScriptDll to load (default: the one built beside this program)");
+    app.add_option("--coverage", covFile, "add the script lines that run to this JSON file (run, test)");
+    app.add_option("--names", namesFile, "the finished table's names, one a line (lint)");
+
+    std::string scenario;
+    CLI::App* run = app.add_subcommand("run", "run one scenario and print its record (JSON); when it fails its "
+                                              "expectations, why goes to standard error and the exit status is 1");
+    run->add_option("SCENARIO", scenario, "the scenario file (JSON)")->required();
+
+    std::vector<std::string> testPaths;
+    CLI::App* test = app.add_subcommand("test", "run every scenario under the paths, compare each record with its "
+                                                "expectations and end with 'N passed, M failed'");
+    test->add_option("PATH", testPaths, "scenario files or folders")->required();
+
+    std::string lintFolder;
+    CLI::App* lint = app.add_subcommand("lint", "check scripts without running them; messages read "
+                                                "FILE:LINE:COL: error: message (see docs/lint.md)");
+    lint->add_option("FOLDER", lintFolder, "lint the .zqscr files under FOLDER instead of the built library");
+
+    CLI::App* list = app.add_subcommand("list", "the table as the library hands it out: index, name, size");
+
+    std::string coverageFile;
+    double minPercent = 0;
+    CLI::App* coverage = app.add_subcommand("coverage", "check a --coverage file: every table script run, and "
+                                                        "MIN percent of the script lines");
+    coverage->add_option("FILE", coverageFile, "the coverage file")->required();
+    coverage->add_option("MIN", minPercent, "the least percent of lines run");
+
+    std::vector<std::string> startup;
+    CLI::App* shell = app.add_subcommand("shell", "the workbench's command shell (see docs/shell.md), after running "
+                                                  "the table scripts named (e.g. menu on_start); #help inside");
+    shell->add_option("SCRIPT", startup, "table scripts to run first");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);  // prints the help, or the error with a hint
+        return code == 0 ? 0 : 2;
     }
     try {
-        const std::string& cmd = args[0];
-        if (cmd == "run" && args.size() == 2) return cmdRun(lib, args[1], covFile);
-        if (cmd == "test" && args.size() >= 2) return cmdTest(lib, {args.begin() + 1, args.end()}, covFile);
-        if (cmd == "lint" && args.size() <= 2) return cmdLint(lib, namesFile, args.size() == 2 ? args[1] : "");
-        if (cmd == "list" && args.size() == 1) return cmdList(lib);
-        if (cmd == "coverage" && (args.size() == 2 || args.size() == 3))
-            return cmdCoverage(lib, args[1], args.size() == 3 ? std::stod(args[2]) : 0.0);
-        if (cmd == "shell") return cmdShell(lib, {args.begin() + 1, args.end()});
+        if (run->parsed()) return cmdRun(lib, scenario, covFile);
+        if (test->parsed()) return cmdTest(lib, testPaths, covFile);
+        if (lint->parsed()) return cmdLint(lib, namesFile, lintFolder);
+        if (list->parsed()) return cmdList(lib);
+        if (coverage->parsed()) return cmdCoverage(lib, coverageFile, minPercent);
+        if (shell->parsed()) return cmdShell(lib, startup);
     } catch (const std::exception& e) {
         std::cerr << "veldrane-host: " << e.what() << "\n";
         return 2;
     }
-    std::cerr << kUsage;
     return 2;
 }
