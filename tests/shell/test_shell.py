@@ -62,7 +62,9 @@ class Terminal:
             os.close(self.fd)
 
 
-class Interactive(unittest.TestCase):
+class OnTerminal(unittest.TestCase):
+    """A bare shell on a terminal, past its greeting; it must end with status 0."""
+
     def setUp(self):
         self.term = Terminal()
         self.term.read_until("#help for help, quit or Ctrl-D to leave.")
@@ -70,6 +72,9 @@ class Interactive(unittest.TestCase):
 
     def tearDown(self):
         self.assertEqual(self.term.close(), 0)
+
+
+class Interactive(OnTerminal):
 
     def test_help_lists_and_explains_the_actions(self):
         self.term.type("#help\r")
@@ -110,13 +115,7 @@ class Interactive(unittest.TestCase):
         self.assertNotIn("Error", shown)
 
 
-class Dialogs(unittest.TestCase):
-    def setUp(self):
-        self.term = Terminal()
-        self.term.read_until("> ")
-
-    def tearDown(self):
-        self.assertEqual(self.term.close(), 0)
+class Dialogs(OnTerminal):
 
     def test_a_message_box_takes_a_letter_after_a_wrong_answer(self):
         self.term.type("Echo {MessageBox(['Save the file?', 'Closing'], ['YesNoCancel', 'question'])}\r")
