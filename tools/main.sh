@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
-cmake -S . -B build -G Ninja
+# The same configuration as tools/test.sh, so that neither rebuilds what the other built.
+cmake -S . -B build -G Ninja -DVELDRANE_WERROR=ON
 cmake --build build
 if [ "${1:-}" = "--list" ]; then
     build/bin/listtable

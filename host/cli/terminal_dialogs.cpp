@@ -50,7 +50,26 @@ json TerminalDialogs::answer(const std::string& dialog, const json& args) {
     if (tty_ && (dialog == "RadioSelect" || dialog == "SelectDialog") && args.is_array() && !args.empty() &&
         textsOf(args[0]).size() > 1)
         return list(dialog, args[0]);
+    if (tty_ && (dialog == "ChooseDir" || dialog == "GetUserFile" || dialog == "GetVeldraneFile")) return path(dialog, args);
     return raw(dialog, args);
+}
+
+json TerminalDialogs::path(const std::string& dialog, const json& args) {
+    std::cout << "\n" << (dialog == "ChooseDir" ? "Choose a folder" : "Choose a file");
+    std::vector<std::string> shown;
+    for (const auto& a : args)
+        for (const auto& t : textsOf(a))
+            if (!t.empty()) shown.push_back(t);
+    for (std::size_t i = 0; i < shown.size(); ++i) std::cout << (i ? ", " : " (") << shown[i] << (i + 1 == shown.size() ? ")" : "");
+    std::cout << "\n";
+    std::string line;
+    if (!readLine_("  path in the sandbox (empty cancels): ", line)) {
+        std::cout << "\n";
+        return json::array();
+    }
+    line = trimmed(line);
+    if (line.empty()) return json::array();
+    return line;
 }
 
 json TerminalDialogs::messageBox(const json& args) {

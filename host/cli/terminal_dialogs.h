@@ -25,6 +25,7 @@ private:
     json messageBox(const json& args);
     json list(const std::string& dialog, const json& choices);
     json newValues(const json& args);
+    json path(const std::string& dialog, const json& args);
     json raw(const std::string& dialog, const json& args);
     bool tty_;
     std::function<bool(const std::string&, std::string&)> readLine_;

@@ -131,6 +131,16 @@ class Dialogs(OnTerminal):
         self.term.type("2\r")
         self.assertIn("\ngreen\n", self.term.read_until("> "))
 
+    def test_a_folder_dialog_takes_a_path_and_an_empty_answer_cancels(self):
+        self.term.type("Echo {ChooseDir('C:\\Sandbox')} 'end'\r")
+        self.assertIn("Choose a folder (C:\\Sandbox)", self.term.read_until("(empty cancels): "))
+        self.term.type("AppData\r")
+        self.assertIn("\nAppData end\n", self.term.read_until("> "))
+        self.term.type("Echo {ChooseDir('C:\\Sandbox')} 'end'\r")
+        self.term.read_until("(empty cancels): ")
+        self.term.type("\r")
+        self.assertIn("\nend\n", self.term.read_until("> "))  # cancelled: no folder
+
     def test_value_fields_keep_their_defaults_and_ask_again(self):
         self.term.type("Echo {NewValueDialog(['Gate:LIST:AND|OR', 'Inputs'], ['AND', '2'], 'New gate')}\r")
         self.term.read_until("Gate (AND|OR) [AND]: ")
