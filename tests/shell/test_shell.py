@@ -202,6 +202,14 @@ class Piped(unittest.TestCase):
         self.assertEqual(planned.returncode, 1)
         self.assertIn("script 'open_sc' is not in this library yet", planned.stderr)
 
+    def test_each_command_explains_itself_and_wrong_options_are_named(self):
+        helped = subprocess.run([HOST, "lint", "--help"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(helped.returncode, 0)
+        self.assertIn("FILE:LINE:COL", helped.stdout)
+        wrong = subprocess.run([HOST, "list", "--bogus"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(wrong.returncode, 2)
+        self.assertIn("--bogus", wrong.stderr)
+
     def test_a_library_named_by_a_relative_path(self):
         lib_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(HOST))), "lib")
         listed = subprocess.run([HOST, "--library", "libScriptDll.so", "list"], cwd=lib_dir,
