@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++                      # native build
     libgtest-dev libbenchmark-dev              # tests, benchmarks
-    libreadline-dev nlohmann-json3-dev         # the reference host
+    libedit-dev nlohmann-json3-dev             # the reference host
     libcli11-dev                               # its command line
     python3                                    # the shell's test (through a pseudo-terminal)
     clang libclang-rt-14-dev                   # fuzz targets

@@ -14,8 +14,7 @@
 #include <sstream>
 
 #include <CLI/CLI.hpp>
-#include <readline/history.h>
-#include <readline/readline.h>
+#include <editline/readline.h>
 
 #include "../core/host.h"
 #include "../core/lint.h"
@@ -404,16 +403,33 @@ bool shellStep(vh::Host& host, const std::string& line) {
 // (the fault "interrupted"); at the prompt it drops the line being typed.
 volatile std::sig_atomic_t commandRunning = 0;
 
+volatile std::sig_atomic_t promptInterrupted = 0;
+
 void onInterrupt(int) {
     if (commandRunning) {
         vh::Interpreter::interrupt();
         return;
     }
-    // At the prompt (readline has put the terminal back): a fresh, empty line.
+    // At the prompt: the line editor gives up the line (its read is
+    // interrupted); the shell then starts a fresh, empty one.
+    promptInterrupted = 1;
     if (write(1, "\n", 1) < 0) return;
-    rl_on_new_line();
-    rl_replace_line("", 0);
-    rl_redisplay();
+}
+
+// Reads a line at the prompt; false at the end of input (Ctrl-D).  Ctrl-C
+// drops what was typed and asks again.
+bool promptLine(const char* prompt, std::string& line) {
+    for (;;) {
+        promptInterrupted = 0;
+        char* l = readline(prompt);
+        if (l) {
+            line = l;
+            free(l);
+            if (!promptInterrupted) return true;
+            continue;
+        }
+        if (!promptInterrupted) return false;
+    }
 }
 
 // Tab completes what the shell knows, never the real folder's file names:
@@ -542,13 +558,10 @@ int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
     for (;;) {
         std::string line;
         if (tty) {
-            char* l = readline(pending.empty() ? "> " : "... ");
-            if (!l) {
+            if (!promptLine(pending.empty() ? "> " : "... ", line)) {
                 endOfInput = true;
                 break;
             }
-            line = l;
-            free(l);
             if (!line.empty()) {
                 add_history(line.c_str());
                 if (!history.empty()) {
