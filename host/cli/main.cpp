@@ -324,10 +324,15 @@ bool showSandbox(vh::Host& host, const std::string& action, const std::string& p
     }
 }
 
+// The menu items as the record lists them, without making the whole record.
+json menuItems(const vh::Host& host) {
+    auto it = host.sections.find("menus");
+    return it != host.sections.end() && it->second.save ? it->second.save(host) : json::array();
+}
+
 // #menus [BAR]: each item's path, shortcut and enabling.
 bool showMenus(const vh::Host& host, const std::string& bar) {
-    json menus = host.record()["menus"];
-    for (const auto& item : menus) {
+    for (const auto& item : menuItems(host)) {
         std::string path = item.value("path", "");
         if (!bar.empty() && !vh::iequals(path.substr(0, path.find('|')), bar)) continue;
         std::cout << "  " << path;
@@ -460,8 +465,8 @@ char** completeWord(const char* text, int start, int) {
         // A menu path takes the rest of the line, blanks and all: each candidate
         // is the rest of a whole "#menu PATH" from where the word began.
         std::string typed(rl_line_buffer, static_cast<std::size_t>(rl_point));
-        json record = host.record();
-        for (const auto& item : record["menus"]) {
+        json menus = menuItems(host);
+        for (const auto& item : menus) {
             std::string whole = "#menu " + item.value("path", "");
             if (whole.size() >= typed.size() && vh::iequals(whole.substr(0, typed.size()), typed))
                 completionWords.push_back(whole.substr(static_cast<std::size_t>(start)));

@@ -44,6 +44,15 @@ std::vector<std::string> textsOf(const json& a) {
 
 }  // namespace
 
+bool TerminalDialogs::ask(const std::string& prompt, std::string& line) {
+    if (!readLine_(prompt, line)) {
+        std::cout << "\n";  // the end of input (Ctrl-D) leaves the cursor after the prompt
+        return false;
+    }
+    line = trimmed(line);
+    return true;
+}
+
 json TerminalDialogs::answer(const std::string& dialog, const json& args) {
     if (tty_ && dialog == "MessageBox" && args.is_array() && !args.empty()) return messageBox(args);
     if (tty_ && dialog == "NewValueDialog" && args.is_array() && !args.empty()) return newValues(args);
@@ -63,12 +72,7 @@ json TerminalDialogs::path(const std::string& dialog, const json& args) {
     for (std::size_t i = 0; i < shown.size(); ++i) std::cout << (i ? ", " : " (") << shown[i] << (i + 1 == shown.size() ? ")" : "");
     std::cout << "\n";
     std::string line;
-    if (!readLine_("  path in the sandbox (empty cancels): ", line)) {
-        std::cout << "\n";
-        return json::array();
-    }
-    line = trimmed(line);
-    if (line.empty()) return json::array();
+    if (!ask("  path in the sandbox (empty cancels): ", line) || line.empty()) return json::array();
     return line;
 }
 
@@ -82,12 +86,10 @@ json TerminalDialogs::messageBox(const json& args) {
     bool cancel = buttons.back() == "Cancel";
     for (;;) {
         std::string line;
-        if (!readLine_("  " + choices + ": ", line)) {
-            std::cout << "\n";
+        if (!ask("  " + choices + ": ", line)) {
             if (cancel) return "Cancel";
             throw HostFault("dialog MessageBox left without an answer");
         }
-        line = trimmed(line);
         if (line.empty() && buttons.size() == 1) return buttons.front();
         for (const auto& b : buttons)
             if (!line.empty() && (iequals(line, b) || iequals(line, b.substr(0, 1)))) return b;
@@ -101,12 +103,7 @@ json TerminalDialogs::list(const std::string& dialog, const json& choicesArg) {
     for (std::size_t i = 0; i < choices.size(); ++i) std::cout << "  " << i + 1 << ") " << choices[i] << "\n";
     for (;;) {
         std::string line;
-        if (!readLine_("  number or text (empty cancels): ", line)) {
-            std::cout << "\n";
-            return json::array();
-        }
-        line = trimmed(line);
-        if (line.empty()) return json::array();
+        if (!ask("  number or text (empty cancels): ", line) || line.empty()) return json::array();
         std::size_t n = 0;
         bool number = line.find_first_not_of("0123456789") == std::string::npos;
         if (number) n = static_cast<std::size_t>(std::stoul(line.substr(0, 9)));
@@ -145,11 +142,7 @@ json TerminalDialogs::newValues(const json& args) {
         prompt += def.empty() ? ": " : " [" + def + "]: ";
         for (;;) {
             std::string line;
-            if (!readLine_(prompt, line)) {
-                std::cout << "\n";
-                return json::array();
-            }
-            line = trimmed(line);
+            if (!ask(prompt, line)) return json::array();
             if (line.empty()) line = def;
             if (choices.empty()) {
                 out.push_back(line);

@@ -22,6 +22,8 @@ public:
     json answer(const std::string& dialog, const json& args) override;
 
 private:
+    // One answer, blanks trimmed; false at the end of input (the dialog is cancelled).
+    bool ask(const std::string& prompt, std::string& line);
     json messageBox(const json& args);
     json list(const std::string& dialog, const json& choices);
     json newValues(const json& args);

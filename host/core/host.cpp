@@ -13,14 +13,8 @@ namespace {
 const std::set<std::string>& finishedTable() {
     static const std::set<std::string> names = [] {
         std::set<std::string> all;
-        std::string text = kFinishedTableNames;
-        std::size_t p = 0;
-        while (p < text.size()) {
-            std::size_t nl = text.find('\n', p);
-            std::string name = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+        for (const auto& name : splitLines(kFinishedTableNames))
             if (!name.empty()) all.insert(lower(name));
-            p = nl == std::string::npos ? text.size() : nl + 1;
-        }
         return all;
     }();
     return names;

@@ -129,16 +129,8 @@ const Value* Interpreter::argValue(std::size_t n) {
 
 const Value* Interpreter::lookupKey(const std::string& key) {
     Frame& f = frame_ ? *frame_ : shell_;
-    if (key.size() > 4 && key[0] == '$' && key.compare(0, 4, "$arg") == 0) {
-        std::size_t n = 0;
-        bool digits = true;
-        for (std::size_t i = 4; i < key.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(key[i]))) { digits = false; break; }
-            n = n * 10 + static_cast<std::size_t>(key[i] - '0');
-            if (n > 100000) { digits = false; break; }
-        }
-        if (digits) return argValue(n);
-    }
+    int n = argumentNumber(key);
+    if (n >= 0) return argValue(static_cast<std::size_t>(n));
     Name name = interned(key);
     if (!name) return nullptr;  // no variable ever had that name
     if (Slot* s = findSlot(*f.locals, name)) return &s->value;
@@ -445,16 +437,6 @@ bool Interpreter::runLine(const std::string& line) {
     return ok;
 }
 
-void Interpreter::callScript(const std::string& name, std::vector<Arg> args) {
-    if (const Script* s = scripts_.find(name)) {
-        runScript(*s, args);
-        return;
-    }
-    const std::string* text = scriptFile ? scriptFile(name) : nullptr;
-    if (!text) throw HostFault("unknown script '" + name + "'");
-    runScript(*textScript(name, *text), args);
-}
-
 const Script* Interpreter::textScript(const std::string& name, const std::string& text) {
     auto& kept = textCache_[name];
     for (const auto& s : kept)
@@ -466,10 +448,6 @@ const Script* Interpreter::textScript(const std::string& name, const std::string
         throw HostFault(std::string("syntax error: ") + e.what());
     }
     return kept.back().get();
-}
-
-bool Interpreter::runText(const std::string& name, const std::string& text, std::vector<Arg> args) {
-    return runScript(*textScript(name, text), args) == Flow::ExitAll;
 }
 
 Interpreter::Flow Interpreter::runScript(const Script& script, std::vector<Arg>& args) {

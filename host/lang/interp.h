@@ -80,12 +80,6 @@ public:
     // when the line ended with an error.
     bool runLine(const std::string& line);
 
-    // Runs a named script with arguments, as a command would.  Throws
-    // ScriptError or HostFault.
-    void callScript(const std::string& name, std::vector<Arg> args);
-    // Runs a script file's text under the given name; true when it ended with `exit all`.
-    bool runText(const std::string& name, const std::string& text, std::vector<Arg> args);
-
     // Globals.
     const Value* global(const std::string& name) const;
     void setGlobal(const std::string& name, const Value& v);
@@ -201,10 +195,7 @@ private:
     const Value* lookupKey(const std::string& key);  // a plain name already in lower case
     // A Var node's value through its cache (null when no variable holds it).
     const Value* lookupVar(const Expr& e) {
-        const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
-        const VarCache& c = e.cache.var;
-        if (c.slot && c.version == locals.version && c.globals == globals_.version)
-            return &c.slot->value;
+        if (Slot* s = here().slot(e.cache.var)) return &s->value;
         return lookupVarSlow(e);
     }
     const Value* lookupVarSlow(const Expr& e);
@@ -234,9 +225,7 @@ private:
     // The slot `let NAME = ...` writes when it exists already (null when the
     // slow path must run: a new name, a global, a read-only one).
     Slot* letSlot(VarCache& c, Name key) {
-        const Scope& locals = *(frame_ ? frame_ : &shell_)->locals;
-        if (c.slot && c.version == locals.version && c.globals == globals_.version)
-            return c.slot;
+        if (Slot* s = here().slot(c)) return s;
         return letSlotSlow(c, key);
     }
     Slot* letSlotSlow(VarCache& c, Name key);

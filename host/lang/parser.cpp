@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <unordered_map>
@@ -28,18 +29,6 @@ bool iequalsView(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
-}
-
-// N for a name $argN (N from 1 to 100000), else 0.
-int argumentNumber(const std::string& key) {
-    if (key.size() <= 4 || key.compare(0, 4, "$arg") != 0) return 0;
-    int n = 0;
-    for (std::size_t i = 4; i < key.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(key[i]))) return 0;
-        n = n * 10 + (key[i] - '0');
-        if (n > 100000) return 0;
-    }
-    return n;
 }
 
 // Operators as small codes: one or two characters packed into an int.
@@ -378,7 +367,7 @@ private:
             }
             e->kind = Expr::Kind::Var;
             e->key = intern(lower(name));
-            e->argIndex = argumentNumber(*e->key);
+            e->argIndex = std::max(0, argumentNumber(*e->key));
             e->name = intern(name);
             return e;
         }
@@ -639,6 +628,17 @@ std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<
 }
 
 ExprPtr parseExpression(const std::string& text) { return parseExpr(text, 0); }
+
+int argumentNumber(const std::string& key) {
+    if (key.size() <= 4 || key.compare(0, 4, "$arg") != 0) return -1;
+    int n = 0;
+    for (std::size_t i = 4; i < key.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(key[i]))) return -1;
+        n = n * 10 + (key[i] - '0');
+        if (n > 100000) return -1;
+    }
+    return n;
+}
 
 bool leavesBlockOpen(const std::string& text) {
     try {

@@ -25,6 +25,10 @@ constexpr std::size_t kMaxBlockNesting = 200;
 // Parses a whole script.  Throws ParseError naming the first faulty line.
 std::unique_ptr<Script> parseScript(const std::string& name, const std::string& text);
 
+// N for a lower-case name $argN (the digits read as a number, up to 100000;
+// $arg0 gives 0, which names no argument), else -1.
+int argumentNumber(const std::string& key);
+
 // True when `text` is a script that parses but for an `if`, `for` or `while`
 // left open at its end (the command shell then reads on).
 bool leavesBlockOpen(const std::string& text);
