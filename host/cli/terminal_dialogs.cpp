@@ -59,6 +59,8 @@ json TerminalDialogs::answer(const std::string& dialog, const json& args) {
     if (tty_ && (dialog == "RadioSelect" || dialog == "SelectDialog") && args.is_array() && !args.empty() &&
         textsOf(args[0]).size() > 1)
         return list(dialog, args[0]);
+    if (tty_ && dialog == "MenuModifier" && args.is_array() && !args.empty()) return menuEditor(args);
+    if (tty_ && dialog == "AddRemoveDialog" && args.is_array() && args.size() >= 2) return addRemove(args);
     if (tty_ && (dialog == "ChooseDir" || dialog == "GetUserFile" || dialog == "GetVeldraneFile")) return path(dialog, args);
     return raw(dialog, args);
 }

@@ -12,7 +12,8 @@ namespace vh {
 // a message box shows its text and buttons ([Y]es / [N]o / [C]ancel) and
 // takes a letter or a word; a list shows numbered choices; NewValueDialog
 // asks field by field, Enter keeping the default; a wrong answer asks again;
-// Ctrl-D cancels where the dialog can be cancelled.  Other dialogs, and all
+// Ctrl-D cancels where the dialog can be cancelled.  The menu editor and the
+// add/remove chooser show their long lists as numbered rows.  Other dialogs, and all
 // dialogs with piped input, take a text or JSON on one line as before.
 class TerminalDialogs : public Answerer {
 public:
@@ -28,6 +29,8 @@ private:
     json list(const std::string& dialog, const json& choices);
     json newValues(const json& args);
     json path(const std::string& dialog, const json& args);
+    json menuEditor(const json& args);  // MenuModifier (terminal_editors.cpp)
+    json addRemove(const json& args);   // AddRemoveDialog (terminal_editors.cpp)
     json raw(const std::string& dialog, const json& args);
     bool tty_;
     std::function<bool(const std::string&, std::string&)> readLine_;

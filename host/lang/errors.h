@@ -21,4 +21,12 @@ struct HostFault : std::runtime_error {
     explicit HostFault(const std::string& m) : std::runtime_error(m) {}
 };
 
+// A fault in a script's own text: a syntax error, an unknown command, function
+// or switch, a wrong argument count.  In the library's scripts it is a
+// HostFault like any other; in a script file of the user's, run by Execute,
+// it is the user's mistake and fails that Execute as a ScriptError would.
+struct LanguageFault : HostFault {
+    explicit LanguageFault(const std::string& m) : HostFault(m) {}
+};
+
 }  // namespace vh

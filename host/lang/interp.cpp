@@ -19,6 +19,12 @@ std::string switchName(const Word& w) { return lower(std::string(w.text.substr(1
 bool universalSwitch(const std::string& s) { return s == "ne" || s == "noerr" || s == "quiet"; }
 
 // Where an error arose, kept while it unwinds.
+bool switchesHave(const std::vector<Switch>& switches, const char* name) {
+    for (const auto& sw : switches)
+        if (sw.name == name) return true;
+    return false;
+}
+
 struct Origin {
     bool located = false;
     std::string script;
@@ -326,14 +332,14 @@ Value Interpreter::callFunction(const Expr& e) {
         for (std::size_t i = 0; i < userFunctions_.size(); ++i)
             if (iequals(userFunctions_[i].name, *e.name)) c.userFunction = static_cast<int>(i);
         if (c.userFunction < 0) c.function = registry_.function(*e.name);
-        if (c.userFunction < 0 && !c.function) throw HostFault("unknown function '" + *e.name + "'");
+        if (c.userFunction < 0 && !c.function) throw LanguageFault("unknown function '" + *e.name + "'");
         c.generation = gen;
     }
     if (c.userFunction >= 0) return callUserFunction(userFunctions_[static_cast<std::size_t>(c.userFunction)], args);
     const FunctionDef* def = c.function;
     int n = static_cast<int>(args.size());
     if (n < def->minArgs || (def->maxArgs >= 0 && n > def->maxArgs))
-        throw HostFault("function " + def->name + " takes " + std::to_string(def->minArgs) +
+        throw LanguageFault("function " + def->name + " takes " + std::to_string(def->minArgs) +
                         (def->maxArgs == def->minArgs ? "" : (def->maxArgs < 0 ? " or more" : " to " + std::to_string(def->maxArgs))) +
                         " arguments, not " + std::to_string(n));
     Value r = def->fn(*this, args);
@@ -356,7 +362,7 @@ void Interpreter::registerUserFunction(const UserFunction& f) {
 Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& args) {
     int n = static_cast<int>(args.size());
     if (n < f.minArgs || n > f.maxArgs)
-        throw HostFault("function " + f.name + " takes " + std::to_string(f.minArgs) +
+        throw LanguageFault("function " + f.name + " takes " + std::to_string(f.minArgs) +
                         (f.maxArgs == f.minArgs ? "" : " to " + std::to_string(f.maxArgs)) + " arguments, not " +
                         std::to_string(n));
     // The script's first argument is a reference to the result.
@@ -445,7 +451,7 @@ const Script* Interpreter::textScript(const std::string& name, const std::string
         kept.push_back(parseScript(name, text));
     } catch (const ParseError& e) {
         origin = Origin{true, name, e.line};
-        throw HostFault(std::string("syntax error: ") + e.what());
+        throw LanguageFault(std::string("syntax error: ") + e.what());
     }
     return kept.back().get();
 }
@@ -600,7 +606,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
                 bool noerr = false;
                 for (const auto& sw : s.switches) {
                     if (sw == "noerr") noerr = true;
-                    else if (sw != "ne" && sw != "quiet") throw HostFault("unknown switch /" + sw + " for let");
+                    else if (sw != "ne" && sw != "quiet") throw LanguageFault("unknown switch /" + sw + " for let");
                 }
                 try {
                     Value v = evaluate(*s.value);
@@ -621,7 +627,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
             case Stmt::Kind::Unlet: {
                 const auto& s = static_cast<const UnletStmt&>(st);
                 for (const auto& sw : s.switches)
-                    if (!universalSwitch(sw)) throw HostFault("unknown switch /" + sw + " for unlet");
+                    if (!universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for unlet");
                 for (const auto& n : s.names) {
                     if (n.size() > 7 && iequals(n.substr(0, 7), "global:")) {
                         unsetGlobal(n.substr(7));
@@ -765,7 +771,7 @@ void Interpreter::collectScriptArgs(const std::vector<Word>& words, std::size_t 
         const Word& w = words[i];
         if (isSwitchWord(w)) {
             std::string sw = switchName(w);
-            if (!universalSwitch(sw)) throw HostFault("unknown switch /" + sw + " for a script call");
+            if (!universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for a script call");
             if (sw != "ne") switches.push_back({sw, ""});
             continue;
         }
@@ -861,14 +867,14 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
                 for (const auto& sp : def->switches)
                     if (sp.name == sw) known = &sp;
                 if (!known && !universalSwitch(sw)) {
-                    if (ca.words.empty()) throw HostFault("unknown switch /" + sw + " for " + def->name);
+                    if (ca.words.empty()) throw LanguageFault("unknown switch /" + sw + " for " + def->name);
                     ca.words.emplace_back(w.text);  // a word that happens to begin with a slash
                     ca.quoted.push_back(false);
                     continue;
                 }
                 Switch out{sw, ""};
                 if (known && known->takesArg) {
-                    if (i + 1 >= cl.words.size()) throw HostFault("switch /" + sw + " of " + def->name + " needs a value");
+                    if (i + 1 >= cl.words.size()) throw LanguageFault("switch /" + sw + " of " + def->name + " needs a value");
                     auto v = expandWord(cl.words[++i]);
                     out.arg = v.empty() ? "" : v[0];
                 }
@@ -882,7 +888,7 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
         }
         int n = static_cast<int>(ca.words.size());
         if (n < def->minWords || (def->maxWords >= 0 && n > def->maxWords))
-            throw HostFault(def->name + " takes " + std::to_string(def->minWords) +
+            throw LanguageFault(def->name + " takes " + std::to_string(def->minWords) +
                             (def->maxWords == def->minWords ? "" : (def->maxWords < 0 ? " or more" : " to " + std::to_string(def->maxWords))) +
                             " words, not " + std::to_string(n));
         if (def->record && observer_) observer_->onCall(ca);
@@ -902,20 +908,22 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
     std::vector<Switch> switches;
     const Script* script = cache.script;
     std::string base;  // a script file's name without its folder
+    bool userFile = false;  // a script file of the user's, not a script of the library
     if (isExecute) {
         // Leading switches belong to Execute; the next word names the script.
         while (first < cl.words.size() && isSwitchWord(cl.words[first])) {
             std::string sw = switchName(cl.words[first]);
-            if (!universalSwitch(sw)) throw HostFault("unknown switch /" + sw + " for Execute");
+            if (!universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for Execute");
             if (sw != "ne") switches.push_back({sw, ""});
             ++first;
         }
-        if (first >= cl.words.size()) throw HostFault("Execute needs a script name or file");
+        if (first >= cl.words.size()) throw LanguageFault("Execute needs a script name or file");
         const Word& named = cl.words[first++];
         // A name written out (no braces, no logical path) that found a script
         // file keeps it while the sandbox's files and folders are unchanged.
         bool fixed = !named.hasBraces() && named.text.find('%') == std::string_view::npos;
         script = fixed && cache.file && filesRevision && cache.filesRevision == filesRevision() ? cache.file : nullptr;
+        userFile = script != nullptr;
         std::vector<std::string> v;
         if (!script) {
             v = expandWord(named);
@@ -927,13 +935,21 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
             // A script file by path: the file service reads it inside the sandbox.
             const std::string* text = scriptFile ? scriptFile(name) : nullptr;
             if (!text) {
-                if (!scriptFile) throw HostFault("unknown command '" + name + "'");
+                if (!scriptFile) throw LanguageFault("unknown command '" + name + "'");
                 throw ScriptError("Execute: cannot open script '" + name + "'");
             }
             base = name;
             auto slash = base.find_last_of("/\\");
             if (slash != std::string::npos) base = base.substr(slash + 1);
-            script = textScript(base, *text);
+            userFile = true;
+            try {
+                script = textScript(base, *text);
+            } catch (const LanguageFault& e) {
+                if (!switchesHave(switches, "noerr")) throw ScriptError(e.what());
+                setLastError(std::string(e.what()) + " (" + base + " line " + std::to_string(origin.line) + ")");
+                origin = Origin{};
+                return Flow::Normal;
+            }
             if (fixed && filesRevision) {
                 cache.file = script;
                 cache.filesRevision = filesRevision();
@@ -941,21 +957,26 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
         }
     } else if (!script) {
         if (plannedScript && plannedScript(*cl.name))
-            throw HostFault("script '" + *cl.name + "' is not in this library yet");
-        throw HostFault("unknown command '" + *cl.name + "'");
+            throw LanguageFault("script '" + *cl.name + "' is not in this library yet");
+        throw LanguageFault("unknown command '" + *cl.name + "'");
     }
     Spares<std::vector<Arg>>::Lease lease(spareArgs_);
     std::vector<Arg>& args = lease.get();
     collectScriptArgs(cl.words, first, args, switches);
-    bool noerr = false;
-    for (const auto& sw : switches)
-        if (sw.name == "noerr") noerr = true;
+    bool noerr = switchesHave(switches, "noerr");
     try {
         if (runScript(*script, args) == Flow::ExitAll) return Flow::ExitAll;
         lastOk_ = true;
     } catch (const ScriptError& e) {
         if (!noerr) throw;
         setLastError(e.what());
+        origin = Origin{};
+    } catch (const LanguageFault& e) {
+        // A mistake in the text of the user's own file (not in a library
+        // script that it called) fails this Execute like a script error.
+        if (!userFile || !origin.located || origin.script != script->name) throw;
+        if (!noerr) throw ScriptError(e.what());
+        setLastError(std::string(e.what()) + " (" + script->name + " line " + std::to_string(origin.line) + ")");
         origin = Origin{};
     }
     return Flow::Normal;

@@ -209,6 +209,29 @@ TEST_F(Lang, FailuresUnwindUnlessNoerr) {
     EXPECT_EQ(obs.errors[0], "bad:1: unknown command 'Unknown'");
 }
 
+TEST_F(Lang, MistakesInAUsersFileFailItsExecuteOnly) {
+    std::map<std::string, std::string> files{
+        {"own.txt", "Echo 'a'\nEcoh 'b'\n"},
+        {"open.txt", "if 1 then\n"},
+        {"calls.txt", "bad\n"}};
+    in.scriptFile = [&](const std::string& p) -> const std::string* {
+        auto it = files.find(p);
+        return it == files.end() ? nullptr : &it->second;
+    };
+    src.put("bad", "Unknown\n");
+    // The user's own text: /noerr catches it and GetLastError says where.
+    EXPECT_EQ(run("Execute /noerr own.txt\nEcho {GetLastError()}\n"),
+              (std::vector<std::string>{"a", "unknown command 'Ecoh' (own.txt line 2)"}));
+    EXPECT_EQ(run("Execute /noerr open.txt\nEcho {GetLastError()}\n"),
+              (std::vector<std::string>{"syntax error: if without endif (open.txt line 1)"}));
+    // Without /noerr it ends the caller as a script error would.
+    run("Execute own.txt\nEcho 'after'\n");
+    EXPECT_EQ(obs.errors, (std::vector<std::string>{"own.txt:2: unknown command 'Ecoh'"}));
+    // A library script's fault stays a fault, even when a user's file called it.
+    EXPECT_EQ(run("Execute /noerr calls.txt\nEcho 'after'\n"), std::vector<std::string>{});
+    EXPECT_EQ(obs.errors, (std::vector<std::string>{"bad:1: unknown command 'Unknown'"}));
+}
+
 TEST_F(Lang, NeNeverReachesAScript) {
     src.put("count", "Echo {ExistVec('$arg1')} {ExistVec('$arg2')} {ExistVec('$arg3')}\n");
     EXPECT_EQ(run("count /ne 'a' /ne b\n"), (std::vector<std::string>{"1 1 0"}));

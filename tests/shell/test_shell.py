@@ -56,8 +56,15 @@ class Terminal:
     def close(self):
         try:
             self.type("quit\r")
-            _, status = os.waitpid(self.pid, 0)
-            return os.waitstatus_to_exitcode(status)
+            end = time.time() + 10
+            while time.time() < end:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+                if pid:
+                    return os.waitstatus_to_exitcode(status)
+                time.sleep(0.02)
+            os.kill(self.pid, signal.SIGKILL)  # a shell that does not leave must not hang the tests
+            os.waitpid(self.pid, 0)
+            raise AssertionError("the shell did not leave on quit; it showed:\n%s" % self.seen)
         finally:
             os.close(self.fd)
 
@@ -150,6 +157,30 @@ class Dialogs(OnTerminal):
         self.term.read_until("Inputs [2]: ")
         self.term.type("\r")
         self.assertIn("\nOR 2\n", self.term.read_until("> "))
+
+    def test_long_lists_are_numbered_rows(self):
+        # The add/remove chooser: numbers in order, a wrong one asks again.
+        self.term.type("Echo {AddRemoveDialog(['a'], ['b', 'c'], ['Pick', 'In', 'Out'])}\r")
+        rows = self.term.read_until("Ctrl-D cancels): ")
+        self.assertIn("In:\n    1) a\n  Out:\n    2) b\n    3) c", rows)
+        self.term.type("4\r")
+        self.term.read_until("Ctrl-D cancels): ")
+        self.term.type("3 1\r")
+        self.assertIn("\nc a\n", self.term.read_until("> "))
+        # The menu editor: the items numbered, a change made from a row, done.
+        self.term.type("Let t = Char(9)\r")
+        self.term.read_until("> ")
+        self.term.type("Echo {MenuModifier([t & 'id1' & t & 'Shell|&File|One', 'CQ' & t & 'id2' & t & 'Shell|&File|Two'],"
+                       " ['remove' & t & 'x' & t & 'Shell|Old'], [])}\r")
+        self.assertIn("c1) remove  x  Shell|Old", self.term.read_until("menu editor> "))
+        self.term.type("items two\r")
+        self.assertIn("2) Shell|&File|Two   [CQ]", self.term.read_until("menu editor> "))
+        self.term.type("up 2\r")
+        self.assertIn("c2) moveUp  Shell|&File|Two", self.term.read_until("menu editor> "))
+        self.term.type("drop c1\r")
+        self.term.read_until("menu editor> ")
+        self.term.type("\r")
+        self.assertIn("\nmoveUp\t\tShell|&File|Two\n", self.term.read_until("> ").replace("  ", "\t"))
 
 
 class Remembering(unittest.TestCase):
