@@ -327,7 +327,7 @@ bool showSandbox(vh::Host& host, const std::string& action, const std::string& p
 // The menu items as the record lists them, without making the whole record.
 json menuItems(const vh::Host& host) {
     auto it = host.sections.find("menus");
-    return it != host.sections.end() && it->second.save ? it->second.save(host) : json::array();
+    return it != host.sections.end() && it->second.save ? it->second.save() : json::array();
 }
 
 // #menus [BAR]: each item's path, shortcut and enabling.
@@ -397,7 +397,7 @@ bool shellStep(vh::Host& host, const std::string& line) {
     }
     std::size_t before = host.wb.record.errors.size();
     try {
-        it->second(host, arg);
+        it->second(arg);
     } catch (const std::exception& e) {
         host.onError("", 0, e.what());
     }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "../services/workbench.h"
+#include "../services/common/workbench.h"
 
 namespace vh {
 

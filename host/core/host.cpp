@@ -21,7 +21,23 @@ const std::set<std::string>& finishedTable() {
 }
 }  // namespace
 
-Host::Host(const std::string& libraryPath) : library(libraryPath), interp(registry, *this) {
+// The families, in the order they are put in: a later family's command
+// replaces an earlier one's of the same name (the view commands' placeholders).
+const FamilyInstaller kFamilies[] = {
+    addCommonFamily,
+    addMenusFamily,
+    addDocumentsFamily,
+    addGroupsFamily,
+    addWorkspaceFamily,
+};
+
+Host::Host(const std::string& libraryPath)
+    : library(libraryPath),
+      interp(registry, *this),
+      menus(models.get<MenuModel>()),
+      desktop(models.get<Desktop>()),
+      data(models.get<DataGroups>()),
+      workspace(models.get<Workspace>()) {
     interp.setObserver(this);
     interp.plannedScript = [this](const std::string& name) {
         return library.find(name) < 0 && finishedTable().count(lower(name)) != 0;
@@ -39,29 +55,8 @@ Host::Host(const std::string& libraryPath) : library(libraryPath), interp(regist
         int i = library.find(name);
         return i < 0 ? nullptr : library.entries()[i].text;
     };
-    registerOptions(registry, wb);
-    registerSystem(registry, wb);
-    registerMessages(registry, wb);
-    registerDialogs(registry, wb);
-    registerFiles(registry, wb, interp);
-    registerVectors(registry, wb);
-    registerText(registry, wb);
-    registerMath(registry, wb);
-    registerTimers(registry, wb);
-    registerUserFunctions(registry, wb);
-    registerViewCommands(registry, wb);
-    registerMenus(registry, wb, menus);
-    addMenuScenario(*this);
-    registerDocuments(registry, wb, desktop);
-    addDocumentScenario(*this);
-    registerGroups(registry, wb, interp, data);
-    addGroupScenario(*this);
-    registerWorkspace(registry, wb, workspace);
-    addWorkspaceScenario(*this);
-    steps["timer"] = [](Host& h, const json& id) {
-        if (!id.is_number_integer()) throw HostFault("timer step: expected a timer id");
-        h.fireTimer(id.get<int>());
-    };
+    Family family{registry, wb, interp, models, sections, steps};
+    for (FamilyInstaller add : kFamilies) add(family);
 }
 
 const Script* Host::parse(int index) {
@@ -108,22 +103,6 @@ void Host::onError(const std::string& script, int line, const std::string& messa
 
 bool Host::runLine(const std::string& line) { return interp.runLine(line); }
 
-void Host::fireTimer(int id) {
-    for (const auto& t : wb.timers) {
-        if (t.id != id) continue;
-        if (!t.running) throw HostFault("timer " + std::to_string(id) + " is not running");
-        std::string cmd = t.command;
-        runLine(cmd);
-        return;
-    }
-    throw HostFault("no timer " + std::to_string(id));
-}
-
-namespace {
-
-
-}  // namespace
-
 json Host::record() const {
     json r;
     r["echo"] = wb.record.echo;
@@ -152,7 +131,7 @@ json Host::record() const {
     r["files"] = files;
     r["deletedFiles"] = wb.files.deleted();
     for (const auto& [name, section] : sections)
-        if (section.save) r[name] = section.save(*this);
+        if (section.save) r[name] = section.save();
     return r;
 }
 

@@ -9,11 +9,11 @@
 #include <unordered_map>
 
 #include "../lang/interp.h"
-#include "../services/documents.h"
-#include "../services/groups.h"
-#include "../services/menus.h"
-#include "../services/workspace.h"
-#include "../services/workbench.h"
+#include "../services/common/family.h"
+#include "../services/documents/documents.h"
+#include "../services/groups/groups.h"
+#include "../services/menus/menus.h"
+#include "../services/workspace/workspace.h"
 #include "library.h"
 
 namespace vh {
@@ -26,10 +26,12 @@ public:
     Registry registry;
     Workbench wb;
     Interpreter interp;
-    MenuModel menus;  // menu bars, enabling states, keys per window kind
-    Desktop desktop;  // windows and their schematic and graph tabs
-    DataGroups data;  // data groups and the current group
-    Workspace workspace;  // locks, collections, key definitions, toolbar buttons
+    Models models;  // each family's model, one per thing
+    // The models the program and the tests look at directly.
+    MenuModel& menus;     // menu bars, enabling states, keys per window kind
+    Desktop& desktop;     // windows and their schematic and graph tabs
+    DataGroups& data;     // data groups and the current group
+    Workspace& workspace; // locks, collections, key definitions, toolbar buttons
 
     // ScriptSource: table entries by name, parsed once and kept.
     const Script* find(const std::string& name) override;
@@ -42,23 +44,14 @@ public:
 
     // Runs a command line as typed in the command shell.
     bool runLine(const std::string& line);
-    // Fires a timer as its period elapsing would.
-    void fireTimer(int id);
 
     // The record of the run so far (the design's record keys).
     json record() const;
 
-    // Model sections of a scenario, added by the families that model them:
-    // `load` prepares the model from the scenario's key, `save` gives its
-    // final state for the record.
-    struct Section {
-        std::function<void(Host&, const json&)> load;
-        std::function<json(const Host&)> save;
-    };
+    // Model sections of a scenario and steps of its run besides command
+    // lines, added by the families (see services/common/family.h).
     std::map<std::string, Section> sections;
-    // Steps of a scenario's run besides command lines: {"timer": 1} fires a
-    // timer; families add theirs (choosing a menu item, pressing a key...).
-    std::map<std::string, std::function<void(Host&, const json&)>> steps;
+    std::map<std::string, Step> steps;
 
     // Called for each error as it is recorded (the shell prints them).
     std::function<void(const json&)> errorSink;

@@ -100,7 +100,7 @@ void applySetup(Host& host, const json& sc) {
         }
     }
     for (auto& [name, section] : host.sections)
-        if (sc.contains(name) && section.load) section.load(host, sc[name]);
+        if (sc.contains(name) && section.load) section.load(sc[name]);
 }
 
 ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& text, Coverage* coverage,
@@ -128,7 +128,7 @@ ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& t
                 host.runLine(step.get<std::string>());
             } else if (step.is_object() && step.size() == 1 && host.steps.count(step.begin().key())) {
                 try {
-                    host.steps.at(step.begin().key())(host, step.begin().value());
+                    host.steps.at(step.begin().key())(step.begin().value());
                 } catch (const HostFault& e) {
                     host.onError("", 0, e.what());
                 } catch (const ScriptError& e) {

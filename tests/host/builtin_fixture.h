@@ -11,7 +11,7 @@
 
 #include "lang/errors.h"
 #include "lang/interp.h"
-#include "services/workbench.h"
+#include "services/common/workbench.h"
 
 namespace vhtest {
 

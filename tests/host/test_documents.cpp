@@ -7,8 +7,8 @@
 #include "builtin_fixture.h"
 #include "lang/errors.h"
 #include "lang/interp.h"
-#include "services/documents.h"
-#include "services/groups.h"
+#include "services/documents/documents.h"
+#include "services/groups/groups.h"
 
 using namespace vh;
 

@@ -11,7 +11,7 @@
 #include "core/host.h"
 #include "lang/errors.h"
 #include "lang/parser.h"
-#include "services/menus.h"
+#include "services/menus/menus.h"
 
 using namespace vh;
 

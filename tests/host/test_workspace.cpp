@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "builtin_fixture.h"
-#include "services/workspace.h"
+#include "services/workspace/workspace.h"
 
 using namespace vh;
 

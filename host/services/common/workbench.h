@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../lang/interp.h"
-#include "../lang/registry.h"
+#include "../../lang/interp.h"
+#include "../../lang/registry.h"
 #include "vfs.h"
 
 namespace vh {

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 
 namespace vh {
 

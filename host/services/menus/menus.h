@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workbench.h"
+#include "../common/family.h"
+#include "../common/workbench.h"
 
 namespace vh {
 
-class Host;
 
 // Columns of a GetMenuItems entry (shortcut, id, path) are joined by this
 // character (a tab), which Scan with one argument splits on.  No menu path
@@ -170,7 +170,10 @@ void registerMenus(Registry&, Workbench&, MenuModel&);
 // view, recorded as calls; OpenDocument; placeholders for later families.
 void registerViewCommands(Registry&, Workbench&);
 // Scenario keys, steps and record keys of the menu model.
-void addMenuScenario(Host&);
+void addMenuScenario(Family&, MenuModel&);
+
+// The family: menu bars, keys and the view commands menus name.
+void addMenusFamily(Family&);
 
 // Path helpers shared by the model, the window views and the built-ins.
 // The parts of an item path ("Bar|Menu|Item"); an empty part is an error of `cmd`.

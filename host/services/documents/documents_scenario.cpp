@@ -6,10 +6,17 @@
 #include <set>
 #include <stdexcept>
 
-#include "../core/host.h"
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 
 namespace vh {
+
+namespace {
+// What the scenario sections of this family reach.
+struct Scene {
+    Workbench& wb;
+    Desktop& desktop;
+};
+}  // namespace
 
 using json = nlohmann::json;
 
@@ -66,7 +73,7 @@ json propsJson(const Props& p) {
     return o;
 }
 
-std::string docPath(Host& h, const json& j, const std::string& where) {
+std::string docPath(const Scene& h, const json& j, const std::string& where) {
     std::string p = text(j, "path", where);
     if (p.empty()) return p;
     try {
@@ -76,7 +83,7 @@ std::string docPath(Host& h, const json& j, const std::string& where) {
     }
 }
 
-Schematic loadSchematic(Host& h, const json& j, const std::string& where) {
+Schematic loadSchematic(const Scene& h, const json& j, const std::string& where) {
     onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances"});
     Schematic s;
     s.path = docPath(h, j, where);
@@ -110,7 +117,7 @@ Schematic loadSchematic(Host& h, const json& j, const std::string& where) {
     return s;
 }
 
-Graph loadGraph(Host& h, const json& j, const std::string& where, std::set<int>& tabIds) {
+Graph loadGraph(const Scene& h, const json& j, const std::string& where, std::set<int>& tabIds) {
     onlyKeys(j, where, {"id", "path", "untitled", "title", "modified", "properties", "curves"});
     Graph g = h.desktop.newGraph();
     if (j.contains("id")) {
@@ -138,7 +145,7 @@ Graph loadGraph(Host& h, const json& j, const std::string& where, std::set<int>&
     return g;
 }
 
-void loadWindows(Host& h, const json& list) {
+void loadWindows(const Scene& h, const json& list) {
     if (!list.is_array()) throw std::runtime_error("windows: expected a list of windows");
     Desktop& d = h.desktop;
     // Ids given by the scenario first, so that the ids the host gives never clash with them.
@@ -229,9 +236,21 @@ json windowsJson(const Desktop& d) {
 
 }  // namespace
 
-void addDocumentScenario(Host& host) {
-    host.sections["windows"] = Host::Section{[](Host& h, const json& j) { loadWindows(h, j); },
-                                             [](const Host& h) { return windowsJson(h.desktop); }};
+void addDocumentScenario(Family& f, Desktop& desktop) {
+    Scene h{f.wb, desktop};
+
+    f.sections["windows"] = Section{[h](const json& j) { loadWindows(h, j); },
+                                             [h]() { return windowsJson(h.desktop); }};
+}
+
+}  // namespace vh
+
+namespace vh {
+
+void addDocumentsFamily(Family& f) {
+    Desktop& desktop = f.models.get<Desktop>();
+    registerDocuments(f.registry, f.wb, desktop);
+    addDocumentScenario(f, desktop);
 }
 
 }  // namespace vh

@@ -9,11 +9,18 @@
 #include <set>
 #include <stdexcept>
 
-#include "../core/host.h"
-#include "../lang/errors.h"
-#include "documents.h"
+#include "../../lang/errors.h"
+#include "../documents/documents.h"
 
 namespace vh {
+
+namespace {
+// What the scenario sections of this family reach.
+struct Scene {
+    Workbench& wb;
+    DataGroups& data;
+};
+}  // namespace
 
 using json = nlohmann::json;
 
@@ -288,7 +295,7 @@ Value vectorValue(const json& j, const std::string& where) {
 }
 
 
-void loadGroups(Host& h, const json& list) {
+void loadGroups(const Scene& h, const json& list) {
     if (!list.is_array()) throw std::runtime_error("groups: expected a list of groups");
     DataGroups& data = h.data;
     std::string current;
@@ -348,9 +355,21 @@ json groupsJson(const DataGroups& data) {
 
 }  // namespace
 
-void addGroupScenario(Host& host) {
-    host.sections["groups"] = Host::Section{[](Host& h, const json& j) { loadGroups(h, j); },
-                                            [](const Host& h) { return groupsJson(h.data); }};
+void addGroupScenario(Family& f, DataGroups& data) {
+    Scene h{f.wb, data};
+
+    f.sections["groups"] = Section{[h](const json& j) { loadGroups(h, j); },
+                                            [h]() { return groupsJson(h.data); }};
+}
+
+}  // namespace vh
+
+namespace vh {
+
+void addGroupsFamily(Family& f) {
+    DataGroups& data = f.models.get<DataGroups>();
+    registerGroups(f.registry, f.wb, f.interp, data);
+    addGroupScenario(f, data);
 }
 
 }  // namespace vh

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "../lang/value.h"
-#include "workbench.h"
+#include "../../lang/value.h"
+#include "../common/family.h"
+#include "../common/workbench.h"
 
 namespace vh {
 
-class Host;
 
 struct DataGroup {
     std::string name;
@@ -66,6 +66,9 @@ DataGroup readDataFile(const std::string& text, const std::string& where);
 // groups keep in use through Workbench::fileInUse.
 void registerGroups(Registry&, Workbench&, Interpreter&, DataGroups&);
 // The scenario key and record key `groups`.
-void addGroupScenario(Host&);
+void addGroupScenario(Family&, DataGroups&);
+
+// The family: data groups and their vectors.
+void addGroupsFamily(Family&);
 
 }  // namespace vh

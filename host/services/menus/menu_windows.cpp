@@ -6,8 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "../core/host.h"
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 
 namespace vh {
 

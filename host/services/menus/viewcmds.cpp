@@ -11,7 +11,7 @@
 //   registered, and a later registration replaces it.
 #include <cmath>
 
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 #include "menus.h"
 
 namespace vh {

@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workbench.h"
+#include "../common/family.h"
+#include "../common/workbench.h"
 
 namespace vh {
 
-class Host;
 
 // Properties in the order they were first set; names match without regard to case.
 struct Props {
@@ -155,6 +155,9 @@ std::vector<std::string> splitFields(const std::string& line);
 // SaveGraph, GetGraphTabs, GetWindowNames, GetFileExtensions, PropValues2.
 void registerDocuments(Registry&, Workbench&, Desktop&);
 // The scenario key and record key `windows`.
-void addDocumentScenario(Host&);
+void addDocumentScenario(Family&, Desktop&);
+
+// The family: the windows and their schematic and graph documents.
+void addDocumentsFamily(Family&);
 
 }  // namespace vh

@@ -5,10 +5,17 @@
 
 #include <stdexcept>
 
-#include "../core/host.h"
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 
 namespace vh {
+
+namespace {
+// What the scenario sections of this family reach.
+struct Scene {
+    Workbench& wb;
+    Workspace& workspace;
+};
+}  // namespace
 
 using json = nlohmann::json;
 
@@ -207,9 +214,11 @@ std::vector<std::string> lineList(const json& j, const std::string& where) {
 
 }  // namespace
 
-void addWorkspaceScenario(Host& host) {
-    host.sections["locks"] = Host::Section{
-        [](Host& h, const json& j) {
+void addWorkspaceScenario(Family& f, Workspace& workspace) {
+    Scene h{f.wb, workspace};
+
+    f.sections["locks"] = Section{
+        [h](const json& j) {
             if (!j.is_object()) throw std::runtime_error("locks: expected an object of file paths and owners");
             for (auto it = j.begin(); it != j.end(); ++it) {
                 if (!it.value().is_string() || it.value().get<std::string>().empty())
@@ -223,24 +232,24 @@ void addWorkspaceScenario(Host& host) {
                 h.workspace.locks[key] = Workspace::Lock{h.wb.files.relative(key), it.value().get<std::string>()};
             }
         },
-        [](const Host& h) {
+        [h]() {
             json o = json::object();
             for (const auto& [k, l] : h.workspace.locks) o[l.path] = l.owner;
             return o;
         }};
-    host.sections["collections"] = Host::Section{
-        [](Host& h, const json& j) {
+    f.sections["collections"] = Section{
+        [h](const json& j) {
             if (!j.is_object()) throw std::runtime_error("collections: expected an object of names and lists of lines");
             for (auto it = j.begin(); it != j.end(); ++it)
                 h.workspace.collections.emplace_back(it.key(), lineList(it.value(), "collections." + it.key()));
         },
-        [](const Host& h) {
+        [h]() {
             json o = json::object();
             for (const auto& [k, lines] : h.workspace.collections) o[k] = lines;
             return o;
         }};
-    host.sections["keys"] = Host::Section{
-        [](Host& h, const json& j) {
+    f.sections["keys"] = Section{
+        [h](const json& j) {
             for (const auto& def : lineList(j, "keys")) {
                 auto semi = def.find(';');
                 std::string key = def.substr(0, semi);
@@ -249,9 +258,9 @@ void addWorkspaceScenario(Host& host) {
                 h.workspace.defineKey(key, def.substr(semi + 1));
             }
         },
-        [](const Host& h) { return json(h.workspace.keyDefs()); }};
-    host.sections["toolButtons"] = Host::Section{
-        [](Host& h, const json& j) {
+        [h]() { return json(h.workspace.keyDefs()); }};
+    f.sections["toolButtons"] = Section{
+        [h](const json& j) {
             auto rows = lineList(j, "toolButtons");
             for (const auto& row : rows)
                 if (row.empty() || row[0] == ';' || row.find('\t') != std::string::npos)
@@ -259,6 +268,16 @@ void addWorkspaceScenario(Host& host) {
             h.workspace.toolButtons = rows;
         },
         nullptr};
+}
+
+}  // namespace vh
+
+namespace vh {
+
+void addWorkspaceFamily(Family& f) {
+    Workspace& workspace = f.models.get<Workspace>();
+    registerWorkspace(f.registry, f.wb, workspace);
+    addWorkspaceScenario(f, workspace);
 }
 
 }  // namespace vh

@@ -1,7 +1,7 @@
 #include "vfs.h"
 
-#include "../lang/errors.h"
-#include "../lang/value.h"
+#include "../../lang/errors.h"
+#include "../../lang/value.h"
 
 namespace vh {
 

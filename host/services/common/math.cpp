@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 #include "workbench.h"
 
 namespace vh {

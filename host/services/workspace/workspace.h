@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "workbench.h"
+#include "../common/family.h"
+#include "../common/workbench.h"
 
 namespace vh {
 
-class Host;
 
 class Workspace {
 public:
@@ -46,6 +46,9 @@ public:
 // GetToolButtons, MenuModifier, AddRemoveDialog, MenuModifierStringSplit, HourGlass.
 void registerWorkspace(Registry&, Workbench&, Workspace&);
 // Scenario keys and record keys `locks`, `collections`, `keys`; scenario key `toolButtons`.
-void addWorkspaceScenario(Host&);
+void addWorkspaceScenario(Family&, Workspace&);
+
+// The family: locks, configuration collections, key definitions, tool buttons.
+void addWorkspaceFamily(Family&);
 
 }  // namespace vh

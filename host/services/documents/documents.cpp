@@ -9,8 +9,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "../core/host.h"
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 
 namespace vh {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../lang/errors.h"
-#include "../lang/ops.h"
+#include "../../lang/errors.h"
+#include "../../lang/ops.h"
 #include "fields.h"
 #include "workbench.h"
 

@@ -6,10 +6,17 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "../core/host.h"
-#include "../lang/errors.h"
+#include "../../lang/errors.h"
 
 namespace vh {
+
+namespace {
+// What the scenario sections of this family reach.
+struct Scene {
+    MenuModel& menus;
+    std::map<std::string, Section>& sections;
+};
+}  // namespace
 
 // ---------------------------------------------------------------- built-ins
 
@@ -78,8 +85,8 @@ void loadNamed(std::vector<std::string>& values, const std::vector<std::string>&
     }
 }
 
-Host::Section recordOnly(const std::string& key, std::function<json(const Host&)> save) {
-    return Host::Section{[key](Host&, const json&) {
+Section recordOnly(const std::string& key, std::function<json()> save) {
+    return Section{[key](const json&) {
                              throw std::runtime_error(key + " is a key of the record; the run builds it");
                          },
                          std::move(save)};
@@ -87,23 +94,25 @@ Host::Section recordOnly(const std::string& key, std::function<json(const Host&)
 
 }  // namespace
 
-void addMenuScenario(Host& host) {
-    host.menus.runLine = [&host](const std::string& line) { return host.runLine(line); };
-    host.sections["menus"] = recordOnly("menus", [](const Host& h) { return h.menus.record(); });
-    host.sections["menuQueue"] = recordOnly("menuQueue", [](const Host& h) {
+void addMenuScenario(Family& f, MenuModel& menus) {
+    Scene h{menus, f.sections};
+
+    menus.runLine = [&in = f.interp](const std::string& line) { return in.runLine(line); };
+    f.sections["menus"] = recordOnly("menus", [h]() { return h.menus.record(); });
+    f.sections["menuQueue"] = recordOnly("menuQueue", [h]() {
         json q = json::array();
         for (const auto& p : h.menus.pending()) q.push_back(json{{"path", p.path}, {"command", p.command}});
         return q;
     });
-    host.sections["states"] = Host::Section{
-        [](Host& h, const json& j) { loadStates(h.menus, j, "states"); },
-        [](const Host& h) {
+    f.sections["states"] = Section{
+        [h](const json& j) { loadStates(h.menus, j, "states"); },
+        [h]() {
             json o = json::object();
             for (const auto& n : MenuModel::stateNames()) o[n] = h.menus.state(n);
             return o;
         }};
-    host.sections["simulatorMode"] = Host::Section{
-        [](Host& h, const json& j) {
+    f.sections["simulatorMode"] = Section{
+        [h](const json& j) {
             if (!j.is_string()) throw std::runtime_error("simulatorMode: expected \"Veldrane\" or \"DRAVONI\"");
             try {
                 h.menus.setSimulatorMode(j.get<std::string>());
@@ -111,20 +120,20 @@ void addMenuScenario(Host& host) {
                 throw std::runtime_error(std::string("simulatorMode: ") + e.what());
             }
         },
-        [](const Host& h) { return json(h.menus.simulatorMode()); }};
-    host.sections["systemInfo"] = Host::Section{
-        [](Host& h, const json& j) { loadNamed(h.menus.systemInfo, MenuModel::systemInfoNames(), j, "systemInfo"); }, nullptr};
-    host.sections["platformFeatures"] = Host::Section{
-        [](Host& h, const json& j) {
+        [h]() { return json(h.menus.simulatorMode()); }};
+    f.sections["systemInfo"] = Section{
+        [h](const json& j) { loadNamed(h.menus.systemInfo, MenuModel::systemInfoNames(), j, "systemInfo"); }, nullptr};
+    f.sections["platformFeatures"] = Section{
+        [h](const json& j) {
             loadNamed(h.menus.platformFeatures, MenuModel::platformFeatureNames(), j, "platformFeatures");
         },
         nullptr};
 
-    host.steps["menu"] = [](Host& h, const json& j) {
+    f.steps["menu"] = [h](const json& j) {
         if (!j.is_string()) throw std::runtime_error("menu step: expected an item path such as \"SchemMain|&Edit|&Paste\"");
         h.menus.choose(j.get<std::string>());
     };
-    host.steps["key"] = [](Host& h, const json& j) {
+    f.steps["key"] = [h](const json& j) {
         if (!j.is_object() || !j.contains("window") || !j.contains("key") || !j["window"].is_string() ||
             !j["key"].is_string() || j.size() != 2)
             throw std::runtime_error("key step: expected {\"window\": \"schematic\", \"key\": \"CZ\"}");
@@ -136,11 +145,24 @@ void addMenuScenario(Host& host) {
         }
         h.menus.press(w, j["key"].get<std::string>());
     };
-    host.steps["states"] = [](Host& h, const json& j) {
+    f.steps["states"] = [h](const json& j) {
         loadStates(h.menus, j, "states step");
         h.menus.runPending();
     };
-    host.steps["simulatorMode"] = [](Host& h, const json& j) { h.sections["simulatorMode"].load(h, j); };
+    f.steps["simulatorMode"] = [h](const json& j) { h.sections["simulatorMode"].load(j); };
+}
+
+}  // namespace vh
+
+namespace vh {
+
+void addMenusFamily(Family& f) {
+    MenuModel& menus = f.models.get<MenuModel>();
+    // The view commands first: the menus family and later families replace
+    // the placeholders among them with commands of their models.
+    registerViewCommands(f.registry, f.wb);
+    registerMenus(f.registry, f.wb, menus);
+    addMenuScenario(f, menus);
 }
 
 }  // namespace vh

@@ -1,0 +1,34 @@
+// The small stateless families that share the workbench's own model (options,
+// system values, messages, dialogs, the sandbox's files, vectors, text, math,
+// timers, user functions), put in together.
+#include "../../lang/errors.h"
+#include "family.h"
+
+namespace vh {
+
+void addCommonFamily(Family& f) {
+    registerOptions(f.registry, f.wb);
+    registerSystem(f.registry, f.wb);
+    registerMessages(f.registry, f.wb);
+    registerDialogs(f.registry, f.wb);
+    registerFiles(f.registry, f.wb, f.interp);
+    registerVectors(f.registry, f.wb);
+    registerText(f.registry, f.wb);
+    registerMath(f.registry, f.wb);
+    registerTimers(f.registry, f.wb);
+    registerUserFunctions(f.registry, f.wb);
+    // {"timer": ID} fires a timer as its period elapsing would.
+    f.steps["timer"] = [&wb = f.wb, &in = f.interp](const json& id) {
+        if (!id.is_number_integer()) throw HostFault("timer step: expected a timer id");
+        for (const auto& t : wb.timers) {
+            if (t.id != id.get<int>()) continue;
+            if (!t.running) throw HostFault("timer " + std::to_string(t.id) + " is not running");
+            std::string command = t.command;  // the command may change the timers
+            in.runLine(command);
+            return;
+        }
+        throw HostFault("no timer " + id.dump());
+    };
+}
+
+}  // namespace vh
