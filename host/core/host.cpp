@@ -29,6 +29,8 @@ const FamilyInstaller kFamilies[] = {
     addDocumentsFamily,
     addGroupsFamily,
     addWorkspaceFamily,
+    addSymbolsFamily,
+    addSchematicFamily,
 };
 
 Host::Host(const std::string& libraryPath)

@@ -13,6 +13,8 @@
 #include "../services/documents/documents.h"
 #include "../services/groups/groups.h"
 #include "../services/menus/menus.h"
+#include "../services/schematic/schematic_family.h"
+#include "../services/symbols/symbols.h"
 #include "../services/workspace/workspace.h"
 #include "library.h"
 

@@ -893,8 +893,14 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
                             " words, not " + std::to_string(n));
         if (def->record && observer_) observer_->onCall(ca);
         try {
+            quietEnd_.clear();
             def->fn(*this, ca);
-            lastOk_ = true;
+            if (quietEnd_.empty()) {
+                lastOk_ = true;
+            } else {
+                setLastError(quietEnd_);
+                quietEnd_.clear();
+            }
         } catch (const ScriptError& e) {
             if (!ca.has("noerr")) throw;
             setLastError(e.what());

@@ -105,6 +105,10 @@ public:
         lastError_ = s;
         lastOk_ = s == "ok";
     }
+    // A host command that ends without doing its work but without an error
+    // either (the user cancelled a placement) leaves this as the last error
+    // when it returns, instead of 'ok'.
+    void endQuietly(const std::string& why) { quietEnd_ = why; }
     std::string currentScript() const { return frame_ ? frame_->name() : std::string(); }
     int currentLine() const { return frame_ ? frame_->line : 0; }
 
@@ -253,6 +257,7 @@ private:
     // GetLastError(): "ok" (lastOk_, set after every command that succeeds
     // without a string copy), or the message of the last failure caught.
     std::string lastError_;
+    std::string quietEnd_;
     bool lastOk_ = true;
     static volatile std::sig_atomic_t interruptRequested_;
     std::vector<UserFunction> userFunctions_;

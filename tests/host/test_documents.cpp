@@ -28,14 +28,19 @@ Schematic sample() {
     Instance r1;
     r1.handle = 3;
     r1.symbol = "res";
-    r1.ref = "R1";
+    r1.props.set("ref", "R1");
     r1.props.set("value", "10k");
-    r1.props.set("note", kAwkward);
+    r1.props.set("note", kAwkward).flags = prop_flags::kHidden | (3u << prop_flags::kCodeShift);
+    r1.at = Point{-120, 40};
+    r1.orientation = 5;
+    r1.pins = {Pin{"p", "1", 0, -20}, Pin{"n", "2", 0, 20}};
     Instance q1;
     q1.handle = 7;
     q1.symbol = "npn";
-    q1.ref = "Q 1";
+    q1.props.set("ref", "Q 1");
+    q1.component = "sub/amp.zqsch";
     s.instances = {r1, q1};
+    s.wires = {Wire{Point{0, 0}, Point{0, 100}}};
     return s;
 }
 
@@ -47,8 +52,17 @@ void expectSameContent(const Schematic& a, const Schematic& b) {
     for (std::size_t i = 0; i < a.instances.size(); ++i) {
         EXPECT_EQ(a.instances[i].handle, b.instances[i].handle);
         EXPECT_EQ(a.instances[i].symbol, b.instances[i].symbol);
-        EXPECT_EQ(a.instances[i].ref, b.instances[i].ref);
+        EXPECT_EQ(a.instances[i].ref(), b.instances[i].ref());
         EXPECT_EQ(a.instances[i].props.items, b.instances[i].props.items);
+        EXPECT_EQ(a.instances[i].at, b.instances[i].at);
+        EXPECT_EQ(a.instances[i].orientation, b.instances[i].orientation);
+        EXPECT_EQ(a.instances[i].pins, b.instances[i].pins);
+        EXPECT_EQ(a.instances[i].component, b.instances[i].component);
+    }
+    ASSERT_EQ(a.wires.size(), b.wires.size());
+    for (std::size_t i = 0; i < a.wires.size(); ++i) {
+        EXPECT_EQ(a.wires[i].a, b.wires[i].a);
+        EXPECT_EQ(a.wires[i].b, b.wires[i].b);
     }
 }
 
@@ -125,7 +139,10 @@ TEST(DocumentFormat, DamagedFilesAreRefusedWithTheirLine) {
         {"", "f is not a schematic file"},
         {"VELDRANE GRAPH 1\n", "f is not a schematic file"},
         {"VELDRANE SCHEMATIC 1\ncolour\tred\n", "f line 2: unknown record 'colour'"},
-        {"VELDRANE SCHEMATIC 1\niprop\tvalue\t1k\n", "f line 2: an instance property before any instance"},
+        {"VELDRANE SCHEMATIC 1\niprop\tvalue\t1k\n", "f line 2: 'iprop' before any instance"},
+        {"VELDRANE SCHEMATIC 1\ninst\t1\tres\tR1\nat\t0\t0\t8\n", "f line 3: '8' is not an orientation (0 to 7)"},
+        {"VELDRANE SCHEMATIC 1\ninst\t1\tres\tR1\niprop\tvalue\t1k\t-1\n", "f line 3: '-1' is not a property's flags"},
+        {"VELDRANE SCHEMATIC 1\nwire\t0\t0\t1.5\t0\n", "f line 2: '1.5' is not a whole number"},
         {"VELDRANE SCHEMATIC 1\ninst\t1\tres\tR1\ninst\t1\tcap\tC1\n", "f line 3: handle 1 is used twice"},
         {"VELDRANE SCHEMATIC 1\ntitle\n", "f line 2: 'title' takes 1 fields"},
         {"VELDRANE SCHEMATIC 1\nbackup\tx\t\tyes\n", "f line 2: 'yes' is not 0 or 1"},

@@ -92,6 +92,31 @@ bool flag(const Reader& r, std::size_t line, const std::string& f) {
     r.bad(line, "'" + f + "' is not 0 or 1");
 }
 
+std::string propRecord(const char* kind, const Prop& p) {
+    if (!p.flags) return record({kind, p.name, p.value});
+    return record({kind, p.name, p.value, std::to_string(p.flags)});
+}
+
+// `prop NAME VALUE [FLAGS]`: the flags only when there are any.
+void readProp(const Reader& r, std::size_t n, const std::vector<std::string>& f, Props& props) {
+    if (f.size() != 3 && f.size() != 4) r.bad(n, "'" + f[0] + "' takes 2 or 3 fields");
+    long long flags = 0;
+    if (f.size() == 4 && (!parseWhole(f[3], flags) || flags < 0 || flags > 0xFFFFFFFFLL))
+        r.bad(n, "'" + f[3] + "' is not a property's flags");
+    props.set(f[1], f[2]).flags = static_cast<unsigned>(flags);
+}
+
+long coordinate(const Reader& r, std::size_t n, const std::string& f) {
+    long long v = 0;
+    if (!parseWhole(f, v) || v < -1'000'000'000 || v > 1'000'000'000) r.bad(n, "'" + f + "' is not a whole number");
+    return static_cast<long>(v);
+}
+
+Instance& lastInstance(const Reader& r, std::size_t n, Schematic& s) {
+    if (s.instances.empty()) r.bad(n, "'" + r.lines[n].substr(0, r.lines[n].find('\t')) + "' before any instance");
+    return s.instances.back();
+}
+
 }  // namespace
 
 std::string writeSchematic(const Schematic& s, bool backup) {
@@ -99,11 +124,23 @@ std::string writeSchematic(const Schematic& s, bool backup) {
     if (backup) out += record({"backup", s.path, s.path.empty() ? s.untitled : "", s.modified ? "1" : "0"});
     if (!s.title.empty()) out += record({"title", s.title});
     out += record({"mode", s.mode});
-    for (const auto& [k, v] : s.props.items) out += record({"prop", k, v});
+    for (const auto& p : s.props.items) out += propRecord("prop", p);
     for (const auto& i : s.instances) {
-        out += record({"inst", std::to_string(i.handle), i.symbol, i.ref});
-        for (const auto& [k, v] : i.props.items) out += record({"iprop", k, v});
+        out += record({"inst", std::to_string(i.handle), i.symbol, i.ref()});
+        if (i.at.x || i.at.y || i.orientation)
+            out += record({"at", std::to_string(i.at.x), std::to_string(i.at.y), std::to_string(i.orientation)});
+        if (!i.component.empty()) out += record({"comp", i.component});
+        for (const auto& p : i.props.items)
+            if (!iequals(p.name, "ref") || p.flags) out += propRecord("iprop", p);
+        for (const auto& pin : i.pins) out += record({"pin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)});
     }
+    for (const auto& e : s.embedded) {
+        out += record({"symbol", e.name});
+        for (const auto& p : e.props.items) out += propRecord("sprop", p);
+        for (const auto& pin : e.pins) out += record({"spin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)});
+    }
+    for (const auto& w : s.wires)
+        out += record({"wire", std::to_string(w.a.x), std::to_string(w.a.y), std::to_string(w.b.x), std::to_string(w.b.y)});
     return out;
 }
 
@@ -129,8 +166,7 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
             r.need(n, f, 2);
             s.mode = f[1];
         } else if (kind == "prop") {
-            r.need(n, f, 3);
-            s.props.set(f[1], f[2]);
+            readProp(r, n, f, s.props);
         } else if (kind == "inst") {
             r.need(n, f, 4);
             long long h = 0;
@@ -139,12 +175,39 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
             Instance i;
             i.handle = static_cast<int>(h);
             i.symbol = f[2];
-            i.ref = f[3];
+            if (!f[3].empty()) i.props.set("ref", f[3]);
             s.instances.push_back(std::move(i));
         } else if (kind == "iprop") {
-            r.need(n, f, 3);
-            if (s.instances.empty()) r.bad(n, "an instance property before any instance");
-            s.instances.back().props.set(f[1], f[2]);
+            readProp(r, n, f, lastInstance(r, n, s).props);
+        } else if (kind == "at") {
+            r.need(n, f, 4);
+            Instance& i = lastInstance(r, n, s);
+            i.at = Point{coordinate(r, n, f[1]), coordinate(r, n, f[2])};
+            long long o = coordinate(r, n, f[3]);
+            if (o < 0 || o > 7) r.bad(n, "'" + f[3] + "' is not an orientation (0 to 7)");
+            i.orientation = static_cast<int>(o);
+        } else if (kind == "comp") {
+            r.need(n, f, 2);
+            lastInstance(r, n, s).component = f[1];
+        } else if (kind == "pin") {
+            r.need(n, f, 5);
+            lastInstance(r, n, s).pins.push_back(Pin{f[1], f[2], coordinate(r, n, f[3]), coordinate(r, n, f[4])});
+        } else if (kind == "symbol") {
+            r.need(n, f, 2);
+            if (!s.embedded.empty()) r.bad(n, "a second embedded symbol");
+            Symbol e;
+            e.name = f[1];
+            s.embedded.push_back(std::move(e));
+        } else if (kind == "sprop") {
+            if (s.embedded.empty()) r.bad(n, "'sprop' before the embedded symbol");
+            readProp(r, n, f, s.embedded.back().props);
+        } else if (kind == "spin") {
+            r.need(n, f, 5);
+            if (s.embedded.empty()) r.bad(n, "'spin' before the embedded symbol");
+            s.embedded.back().pins.push_back(Pin{f[1], f[2], coordinate(r, n, f[3]), coordinate(r, n, f[4])});
+        } else if (kind == "wire") {
+            r.need(n, f, 5);
+            s.wires.push_back(Wire{Point{coordinate(r, n, f[1]), coordinate(r, n, f[2])}, Point{coordinate(r, n, f[3]), coordinate(r, n, f[4])}});
         } else {
             r.bad(n, "unknown record '" + kind + "'");
         }
@@ -155,10 +218,10 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
 std::string writeGraph(const Graph& g) {
     std::string out = std::string(kGraphHeader) + "\n";
     if (!g.title.empty()) out += record({"title", g.title});
-    for (const auto& [k, v] : g.props.items) out += record({"prop", k, v});
+    for (const auto& p : g.props.items) out += propRecord("prop", p);
     for (const auto& c : g.curves) {
         out += record({"curve", c.name});
-        for (const auto& [k, v] : c.props.items) out += record({"cprop", k, v});
+        for (const auto& p : c.props.items) out += propRecord("cprop", p);
     }
     return out;
 }
@@ -189,15 +252,13 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
             r.need(n, f, 2);
             g.title = f[1];
         } else if (kind == "prop") {
-            r.need(n, f, 3);
-            g.props.set(f[1], f[2]);
+            readProp(r, n, f, g.props);
         } else if (kind == "curve") {
             r.need(n, f, 2);
             g.curves.push_back(Curve{f[1], {}});
         } else if (kind == "cprop") {
-            r.need(n, f, 3);
             if (g.curves.empty()) r.bad(n, "a curve property before any curve");
-            g.curves.back().props.set(f[1], f[2]);
+            readProp(r, n, f, g.curves.back().props);
         } else {
             r.bad(n, "unknown record '" + kind + "'");
         }

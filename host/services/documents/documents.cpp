@@ -17,27 +17,6 @@ using json = nlohmann::json;
 
 // ---------------------------------------------------------------- model
 
-const std::string* Props::get(const std::string& name) const {
-    for (const auto& [k, v] : items)
-        if (iequals(k, name)) return &v;
-    return nullptr;
-}
-
-void Props::set(const std::string& name, const std::string& value) {
-    for (auto& [k, v] : items)
-        if (iequals(k, name)) {
-            v = value;
-            return;
-        }
-    items.emplace_back(name, value);
-}
-
-int Schematic::nextHandle() const {
-    int h = 0;
-    for (const auto& i : instances) h = std::max(h, i.handle);
-    return h + 1;
-}
-
 namespace {
 
 std::string baseName(const std::string& path) {
@@ -489,10 +468,9 @@ void registerDocuments(Registry& r, Workbench& wb, Desktop& d) {
         const Schematic* s = d.currentSchematic();
         if (s)
             for (const auto& i : s->instances) {
-                if (!all && !i.selected) continue;
+                if (!all && !s->selected(i.handle)) continue;
                 if (unresolved && !i.unresolved) continue;
                 if (iequals(prop, "HANDLE")) out.push_back(std::to_string(i.handle));
-                else if (iequals(prop, "REF")) out.push_back(i.ref);
                 else if (const std::string* v = i.props.get(prop)) out.push_back(*v);
             }
         return textsOrEmpty(std::move(out));

@@ -12,42 +12,10 @@
 
 #include "../common/family.h"
 #include "../common/workbench.h"
+#include "../schematic/schematic.h"
 
 namespace vh {
 
-
-// Properties in the order they were first set; names match without regard to case.
-struct Props {
-    std::vector<std::pair<std::string, std::string>> items;
-    const std::string* get(const std::string& name) const;
-    void set(const std::string& name, const std::string& value);
-};
-
-struct Instance {
-    int handle = 0;           // unique within its schematic
-    std::string symbol;
-    std::string ref;
-    Props props;
-    bool selected = false;
-    bool unresolved = false;  // its symbol could not be found
-};
-
-struct Schematic {
-    std::string path;      // full path as scripts see it; "" while untitled
-    std::string untitled;  // the name of an untitled schematic ("Untitled1")
-    std::string title;
-    std::string mode = "Veldrane";  // the simulator mode it was drawn for
-    Props props;
-    std::vector<Instance> instances;
-    bool modified = false;
-    bool readOnly = false;
-
-    // Its path, or the name of an untitled one.
-    std::string name() const { return path.empty() ? untitled : path; }
-    // New, untitled, unmodified and holding nothing.
-    bool blank() const { return path.empty() && !modified && instances.empty() && props.items.empty() && title.empty(); }
-    int nextHandle() const;
-};
 
 struct Curve {
     std::string name;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "../../lang/errors.h"
+#include "../common/scenario_json.h"
+#include "../schematic/schematic_json.h"
 
 namespace vh {
 
@@ -24,54 +26,7 @@ using json = nlohmann::json;
 
 namespace {
 
-void onlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) throw std::runtime_error(where + ": expected an object");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (!known) throw std::runtime_error(where + ": unknown key \"" + it.key() + "\"");
-    }
-}
-
-std::string text(const json& j, const char* key, const std::string& where, const std::string& dflt = "") {
-    if (!j.contains(key)) return dflt;
-    if (!j[key].is_string()) throw std::runtime_error(where + "." + key + ": expected a text");
-    std::string s = j[key].get<std::string>();
-    if (s.find('\t') != std::string::npos) throw std::runtime_error(where + "." + key + ": a tab is not allowed");
-    return s;
-}
-
-bool boolean(const json& j, const char* key, const std::string& where) {
-    if (!j.contains(key)) return false;
-    if (!j[key].is_boolean()) throw std::runtime_error(where + "." + key + ": expected true or false");
-    return j[key].get<bool>();
-}
-
-int integer(const json& j, const char* key, const std::string& where, int dflt) {
-    if (!j.contains(key)) return dflt;
-    if (!j[key].is_number_integer()) throw std::runtime_error(where + "." + key + ": expected a whole number");
-    long long v = j[key].get<long long>();
-    if (v < 0 || v > 1'000'000) throw std::runtime_error(where + "." + key + ": out of range");
-    return static_cast<int>(v);
-}
-
-Props props(const json& j, const std::string& where) {
-    Props p;
-    if (!j.contains("properties")) return p;
-    const json& o = j["properties"];
-    if (!o.is_object()) throw std::runtime_error(where + ".properties: expected an object of texts");
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        if (!it.value().is_string()) throw std::runtime_error(where + ".properties." + it.key() + ": expected a text");
-        p.set(it.key(), it.value().get<std::string>());
-    }
-    return p;
-}
-
-json propsJson(const Props& p) {
-    json o = json::object();
-    for (const auto& [k, v] : p.items) o[k] = v;
-    return o;
-}
+using namespace sj;
 
 std::string docPath(const Scene& h, const json& j, const std::string& where) {
     std::string p = text(j, "path", where);
@@ -84,7 +39,7 @@ std::string docPath(const Scene& h, const json& j, const std::string& where) {
 }
 
 Schematic loadSchematic(const Scene& h, const json& j, const std::string& where) {
-    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances"});
+    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances", "wires", "selection"});
     Schematic s;
     s.path = docPath(h, j, where);
     s.untitled = text(j, "untitled", where);
@@ -95,25 +50,8 @@ Schematic loadSchematic(const Scene& h, const json& j, const std::string& where)
     s.mode = text(j, "mode", where, "Veldrane");
     s.modified = boolean(j, "modified", where);
     s.readOnly = boolean(j, "readOnly", where);
-    s.props = props(j, where);
-    if (j.contains("instances")) {
-        if (!j["instances"].is_array()) throw std::runtime_error(where + ".instances: expected a list");
-        std::set<int> handles;
-        for (std::size_t k = 0; k < j["instances"].size(); ++k) {
-            const json& ij = j["instances"][k];
-            std::string iw = where + ".instances[" + std::to_string(k) + "]";
-            onlyKeys(ij, iw, {"handle", "symbol", "ref", "properties", "selected", "unresolved"});
-            Instance i;
-            i.handle = integer(ij, "handle", iw, s.nextHandle());
-            if (i.handle < 1 || !handles.insert(i.handle).second) throw std::runtime_error(iw + ".handle: not a new positive handle");
-            i.symbol = text(ij, "symbol", iw);
-            i.ref = text(ij, "ref", iw);
-            i.props = props(ij, iw);
-            i.selected = boolean(ij, "selected", iw);
-            i.unresolved = boolean(ij, "unresolved", iw);
-            s.instances.push_back(std::move(i));
-        }
-    }
+    s.props = propsFromJson(j, where);
+    loadSchematicContents(s, j, where);
     return s;
 }
 
@@ -132,14 +70,14 @@ Graph loadGraph(const Scene& h, const json& j, const std::string& where, std::se
     h.desktop.noteUntitled(g.untitled);
     g.title = text(j, "title", where);
     g.modified = boolean(j, "modified", where);
-    g.props = props(j, where);
+    g.props = propsFromJson(j, where);
     if (j.contains("curves")) {
         if (!j["curves"].is_array()) throw std::runtime_error(where + ".curves: expected a list");
         for (std::size_t k = 0; k < j["curves"].size(); ++k) {
             const json& cj = j["curves"][k];
             std::string cw = where + ".curves[" + std::to_string(k) + "]";
             onlyKeys(cj, cw, {"name", "properties"});
-            g.curves.push_back(Curve{text(cj, "name", cw), props(cj, cw)});
+            g.curves.push_back(Curve{text(cj, "name", cw), propsFromJson(cj, cw)});
         }
     }
     return g;
@@ -213,13 +151,10 @@ json windowsJson(const Desktop& d) {
         }
         json tabs = json::array();
         for (const auto& s : w.schematics) {
-            json inst = json::array();
-            for (const auto& i : s.instances)
-                inst.push_back(json{{"handle", i.handle}, {"symbol", i.symbol}, {"ref", i.ref}, {"properties", propsJson(i.props)},
-                                    {"selected", i.selected}, {"unresolved", i.unresolved}});
-            tabs.push_back(json{{"name", s.name()}, {"path", s.path}, {"title", s.title}, {"mode", s.mode},
-                                {"modified", s.modified}, {"readOnly", s.readOnly}, {"properties", propsJson(s.props)},
-                                {"instances", inst}});
+            json sj{{"name", s.name()}, {"path", s.path}, {"title", s.title}, {"mode", s.mode},
+                    {"modified", s.modified}, {"readOnly", s.readOnly}, {"properties", propsJson(s.props)}};
+            schematicContentsJson(s, sj);
+            tabs.push_back(sj);
         }
         for (const auto& g : w.graphs) {
             json curves = json::array();

@@ -1,0 +1,136 @@
+// The schematic document: its properties, its instances (each with a handle,
+// a symbol, properties with flags, a place and an orientation, pins), its
+// wires, and the selection in the order it was made.  The documents family
+// keeps schematics in windows and tabs and writes them to files; the schematic
+// family gives scripts their built-ins (Prop, PropValue, Select, Inst...);
+// probing, netlisting and the editors of later families read the same model.
+// docs/schematic.md describes it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vh {
+
+// Bits of a property's flags, as PropFlags gives them.
+namespace prop_flags {
+constexpr unsigned kHidden = 1u << 0;      // not shown on the schematic
+constexpr unsigned kProtected = 1u << 7;   // a template the editors keep as it is
+constexpr unsigned kCodeShift = 17;        // bits 17-18: secured against literal editing
+constexpr unsigned kCodeMask = 3u << kCodeShift;
+// The flags that say how a property is displayed (Prop /flags copies them).
+constexpr unsigned kDisplay = kHidden;
+}  // namespace prop_flags
+
+struct Prop {
+    std::string name;  // as first written; matched without regard to case
+    std::string value;
+    unsigned flags = 0;
+    bool operator==(const Prop& o) const { return name == o.name && value == o.value && flags == o.flags; }
+};
+
+// Properties in the order they were first set; names match without regard to case.
+struct Props {
+    std::vector<Prop> items;
+
+    const std::string* get(const std::string& name) const;
+    const Prop* find(const std::string& name) const;
+    Prop* find(const std::string& name);
+    // Sets the value; a property that exists keeps its name's spelling and its flags.
+    Prop& set(const std::string& name, const std::string& value);
+    // Removes it; false when there was none.
+    bool erase(const std::string& name);
+    // The value, or "" when there is none.
+    std::string value(const std::string& name) const;
+};
+
+// A pin of an instance: its name and number as the symbol gives them, its
+// offset from the instance's origin before rotation, and where it is now.
+struct Pin {
+    std::string name;
+    std::string number;  // the pin's number as text ("1", "2"...)
+    long x = 0, y = 0;   // the offset in the symbol
+    bool operator==(const Pin& o) const { return name == o.name && number == o.number && x == o.x && y == o.y; }
+};
+
+// Orientations 0-7: 0-3 rotate by 0, 90, 180, 270 degrees; 4-7 mirror first.
+struct Point {
+    long x = 0, y = 0;
+    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+};
+Point orient(Point offset, int orientation);
+
+struct Instance {
+    int handle = 0;  // unique within its schematic, never reused
+    std::string symbol;
+    Props props;     // `ref` is the reference
+    bool unresolved = false;  // its symbol could not be found
+    Point at;        // the origin's place on the sheet
+    int orientation = 0;
+    std::vector<Pin> pins;
+    // A hierarchical component (placed with Inst /comp): the file it shows.
+    std::string component;
+
+    std::string ref() const { return props.value("ref"); }
+    // Where pin `k` is on the sheet.
+    Point pinAt(std::size_t k) const;
+};
+
+// A symbol: what an instance is placed from.  The symbol library holds them;
+// a schematic that can be placed as a hierarchical component embeds one.
+struct Symbol {
+    std::string name;         // matched without regard to case
+    std::string group;        // "|" between levels; "" at the top
+    std::string description;
+    Props props;              // `ref` is the reference's prefix ("R?")
+    std::vector<Pin> pins;
+    bool local = false;       // in the user's local library (saved or generated here)
+};
+
+struct Wire {
+    Point a, b;
+};
+
+struct Schematic {
+    std::string path;      // full path as scripts see it; "" while untitled
+    std::string untitled;  // the name of an untitled schematic ("Untitled1")
+    std::string title;
+    std::string mode = "Veldrane";  // the simulator mode it was drawn for
+    Props props;
+    std::vector<Instance> instances;
+    std::vector<Wire> wires;
+    std::vector<Symbol> embedded;  // its own symbol, when it can be placed as a component
+    // Selected instances' handles, in the order they were selected.
+    std::vector<int> selection;
+    // Selected property texts: the instance's handle and the property's name.
+    std::vector<std::pair<int, std::string>> propertySelection;
+    // Its place in the hierarchy: "" at the top, else the path of references
+    // of the instances above it ("X1.X3").
+    std::string reference;
+    bool modified = false;
+    bool readOnly = false;
+    int lastHandle = 0;  // the greatest handle ever given
+
+    // Its path, or the name of an untitled one.
+    std::string name() const { return path.empty() ? untitled : path; }
+    // New, untitled, unmodified and holding nothing.
+    bool blank() const {
+        return path.empty() && !modified && instances.empty() && wires.empty() && props.items.empty() && title.empty();
+    }
+    int nextHandle() const;
+
+    Instance* instance(int handle);
+    const Instance* instance(int handle) const;
+    bool selected(int handle) const;
+    void select(int handle);      // added last when not yet selected
+    void unselect(int handle);
+    void unselectAll() { selection.clear(); }
+    // The selected instances in selection order.
+    std::vector<Instance*> selectedInstances();
+    // Adds an instance with the next handle; returns it.
+    Instance& add(Instance i);
+    void remove(int handle);
+};
+
+}  // namespace vh
