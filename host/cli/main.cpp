@@ -512,6 +512,7 @@ bool runCommand(vh::Host& host, const std::string& text) {
 
 int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
     vh::Host host(lib);
+    host.ready();
     bool tty = isatty(0);
     vh::TerminalDialogs answers(tty, [tty](const std::string& prompt, std::string& line) {
         if (tty) {

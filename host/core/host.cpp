@@ -31,6 +31,7 @@ const FamilyInstaller kFamilies[] = {
     addWorkspaceFamily,
     addSymbolsFamily,
     addSchematicFamily,
+    addModelsFamily,
 };
 
 Host::Host(const std::string& libraryPath)
@@ -57,8 +58,12 @@ Host::Host(const std::string& libraryPath)
         int i = library.find(name);
         return i < 0 ? nullptr : library.entries()[i].text;
     };
-    Family family{registry, wb, interp, models, sections, steps};
+    Family family{registry, wb, interp, models, sections, steps, readyHooks};
     for (FamilyInstaller add : kFamilies) add(family);
+}
+
+void Host::ready() {
+    for (auto& hook : readyHooks) hook();
 }
 
 const Script* Host::parse(int index) {

@@ -13,6 +13,7 @@
 #include "../services/documents/documents.h"
 #include "../services/groups/groups.h"
 #include "../services/menus/menus.h"
+#include "../services/models/libraries.h"
 #include "../services/schematic/schematic_family.h"
 #include "../services/symbols/symbols.h"
 #include "../services/workspace/workspace.h"
@@ -54,6 +55,9 @@ public:
     // lines, added by the families (see services/common/family.h).
     std::map<std::string, Section> sections;
     std::map<std::string, Step> steps;
+    // The families' hooks for the moment the set-up is done; run by ready().
+    std::vector<std::function<void()>> readyHooks;
+    void ready();
 
     // Called for each error as it is recorded (the shell prints them).
     std::function<void(const json&)> errorSink;

@@ -118,6 +118,7 @@ ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& t
         host.interp.coverage = coverage != nullptr;
         if (limits) host.interp.limits = *limits;
         applySetup(host, sc);
+        host.ready();
         ScenarioAnswerer answers(sc.contains("answers") ? sc["answers"] : json::array());
         host.wb.answerer = &answers;
         host.wb.files.snapshot();

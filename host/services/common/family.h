@@ -11,6 +11,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "workbench.h"
 
@@ -56,6 +57,9 @@ struct Family {
     Models& models;
     std::map<std::string, Section>& sections;
     std::map<std::string, Step>& steps;
+    // Run once the workbench is set up (a scenario's files and sections
+    // loaded, or the shell about to start), before the first command line.
+    std::vector<std::function<void()>>& ready;
 };
 
 // Each family's entry point: registers its built-ins and scenario sections.

@@ -444,7 +444,7 @@ void registerDocuments(Registry& r, Workbench& wb, Desktop& d) {
     // GetFileExtensions(KIND): the extensions of a kind of file, without the dot.
     r.add(FunctionDef{"GetFileExtensions", 1, 1, [](Interpreter&, const std::vector<Value>& a) {
         static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
-            {"Schematic", {"zqsch"}}, {"Graph", {"zqplt"}}, {"Data", {"zqdat"}}};
+            {"Schematic", {"zqsch"}}, {"Graph", {"zqplt"}}, {"Data", {"zqdat"}}, {"Catalog", {"cat"}}};
         std::string kind = argText(a, 0, "GetFileExtensions");
         for (const auto& [k, ext] : table)
             if (iequals(k, kind)) return Value::texts(ext);
