@@ -405,6 +405,36 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
 
 // ---------------------------------------------------------------- execution
 
+void Interpreter::runNested(const std::string& line) {
+    if (line.size() > limits.lineLength) throw HostFault("command line over the length limit");
+    Script* script;
+    auto it = lineCache_.find(line);
+    if (it != lineCache_.end()) {
+        script = it->second.get();
+    } else {
+        try {
+            auto parsed = parseScript("", line);
+            script = parsed.get();
+            lineCache_[line] = std::move(parsed);
+        } catch (const ParseError& e) {
+            throw LanguageFault(std::string("syntax error: ") + e.what());
+        }
+    }
+    if (depth_ >= limits.depth) throw HostFault("script calls nested deeper than " + std::to_string(limits.depth));
+    Frame* saved = frame_;
+    frame_ = &shell_;
+    ++depth_;
+    try {
+        execBlock(script->body);
+    } catch (...) {
+        frame_ = saved;
+        --depth_;
+        throw;
+    }
+    frame_ = saved;
+    --depth_;
+}
+
 bool Interpreter::runLine(const std::string& line) {
     if (line.size() > limits.lineLength) {
         if (observer_) observer_->onError("", 0, "command line over the length limit");
@@ -917,13 +947,31 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
     bool userFile = false;  // a script file of the user's, not a script of the library
     if (isExecute) {
         // Leading switches belong to Execute; the next word names the script.
+        bool literal = false;
         while (first < cl.words.size() && isSwitchWord(cl.words[first])) {
             std::string sw = switchName(cl.words[first]);
-            if (!universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for Execute");
-            if (sw != "ne") switches.push_back({sw, ""});
+            if (sw == "literal") literal = true;
+            else if (!universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for Execute");
+            if (sw != "ne" && sw != "literal") switches.push_back({sw, ""});
             ++first;
         }
         if (first >= cl.words.size()) throw LanguageFault("Execute needs a script name or file");
+        if (literal) {
+            // Execute /literal TEXT: the word is a command line, run as a menu
+            // item's command runs (its names are globals).
+            if (cl.words.size() - first != 1) throw LanguageFault("Execute /literal takes one command line");
+            std::vector<std::string> v = expandWord(cl.words[first]);
+            bool noerr = switchesHave(switches, "noerr");
+            try {
+                runNested(v.empty() ? std::string() : v[0]);
+                lastOk_ = true;
+            } catch (const ScriptError& e) {
+                if (!noerr) throw;
+                setLastError(e.what());
+                origin = Origin{};
+            }
+            return Flow::Normal;
+        }
         const Word& named = cl.words[first++];
         // A name written out (no braces, no logical path) that found a script
         // file keeps it while the sandbox's files and folders are unchanged.

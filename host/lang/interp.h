@@ -100,6 +100,9 @@ public:
     const std::vector<UserFunction>& userFunctions() const { return userFunctions_; }
     bool isScript(const std::string& name) { return scripts_.find(name) != nullptr; }
 
+    // Runs a command line from inside a command (Execute /literal): errors
+    // travel to the caller as from any command.
+    void runNested(const std::string& line);
     std::string lastError() const { return lastOk_ ? std::string("ok") : lastError_; }
     void setLastError(const std::string& s) {
         lastError_ = s;

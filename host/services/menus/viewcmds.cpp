@@ -89,6 +89,7 @@ const std::vector<ViewCommand>& viewCommands() {
         {"resume", 0, 0, {}},
         {"abort", 0, 0, {}},
         {"AbortDRAVONI", 0, 0, {}},
+        {"run", 0, 1, {{"nofocus"}, {"nostatus"}}},
 
         // --- placeholders for the data and model-library families
         {"keepgroup", 0, 0, {}},

@@ -284,6 +284,22 @@ void registerModelLibraries(Registry& r, Workbench& wb, ModelLibraries& m) {
             }
         return Value::text("");
     }});
+    // SelectDevice(ROWS, OPTIONS, USERCATALOG): the user picks a device of the
+    // catalog rows; the answer is the chosen row's fields, or [] on cancel.
+    r.add(FunctionDef{"SelectDevice", 3, 3, [&wb](Interpreter&, const Args& a) {
+        json answer = wb.ask("SelectDevice", argsJson(a));
+        if (answer.is_array() && answer.empty()) return Value();
+        if (!answer.is_array()) throw HostFault("SelectDevice: the answer must be a catalog row's fields, or [] to cancel");
+        std::vector<std::string> fields;
+        for (const auto& e : answer) {
+            if (!e.is_string()) throw HostFault("SelectDevice: the answer must be a list of texts");
+            fields.push_back(e.get<std::string>());
+        }
+        std::string row = joinSemis(fields);
+        for (std::size_t i = 0; i < a[0].size(); ++i)
+            if (a[0].textAt(i) == row) return Value::texts(fields);
+        throw HostFault("SelectDevice: '" + row + "' is not a row of the catalog offered");
+    }});
     // UserParametersDialog(LABELS, VALUES, TITLE): one text per label, or [] on cancel.
     r.add(FunctionDef{"UserParametersDialog", 3, 3, [&wb](Interpreter&, const Args& a) {
         json answer = wb.ask("UserParametersDialog", argsJson(a));

@@ -82,7 +82,7 @@ void registerSchematicPlacement(Registry& r, Workbench& wb, Desktop& d, SymbolLi
                          std::string component;
                          if (c.has("comp")) {
                              component = name;
-                             embedded = componentSymbol(wb, name);
+                             embedded = componentSymbol(wb, name, "Inst");
                              sym = &embedded;
                          } else {
                              sym = lib.find(name);

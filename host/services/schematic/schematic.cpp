@@ -104,6 +104,7 @@ Instance& Schematic::add(Instance i) {
 
 void Schematic::remove(int handle) {
     unselect(handle);
+    highlighted.erase(std::remove(highlighted.begin(), highlighted.end(), handle), highlighted.end());
     instances.erase(std::remove_if(instances.begin(), instances.end(), [&](const Instance& i) { return i.handle == handle; }),
                     instances.end());
 }

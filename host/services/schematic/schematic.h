@@ -105,6 +105,9 @@ struct Schematic {
     std::vector<int> selection;
     // Selected property texts: the instance's handle and the property's name.
     std::vector<std::pair<int, std::string>> propertySelection;
+    // Highlighted instances' handles, in the order they were highlighted
+    // (SetHighlight); the selection is apart from it.
+    std::vector<int> highlighted;
     // Its place in the hierarchy: "" at the top, else the path of references
     // of the instances above it ("X1.X3").
     std::string reference;

@@ -7,14 +7,15 @@
 
 namespace vh {
 
-Symbol componentSymbol(Workbench& wb, const std::string& path) {
-    if (path.find('\t') != std::string::npos) throw ScriptError("Inst: a file name cannot hold a tab");
+Symbol componentSymbol(Workbench& wb, const std::string& path, const char* fn) {
+    std::string f(fn);
+    if (path.find('\t') != std::string::npos) throw ScriptError(f + ": a file name cannot hold a tab");
     std::string key = wb.files.key(wb.translate(path));
     const std::string* text = wb.files.read(key);
-    if (!text) throw ScriptError("Inst: cannot open component '" + path + "'");
-    SchematicFile f = readSchematic(*text, "Inst: '" + path + "'");
-    if (f.doc.embedded.empty()) throw ScriptError("Inst: '" + path + "' holds no symbol");
-    return f.doc.embedded.front();
+    if (!text) throw ScriptError(f + ": cannot open component '" + path + "'");
+    SchematicFile file = readSchematic(*text, f + ": '" + path + "'");
+    if (file.doc.embedded.empty()) throw ScriptError(f + ": '" + path + "' holds no symbol");
+    return file.doc.embedded.front();
 }
 
 void addSchematicFamily(Family& f) {
@@ -23,6 +24,16 @@ void addSchematicFamily(Family& f) {
     UndoState& undo = f.models.get<UndoState>();
     registerSchematicProperties(f.registry, desktop);
     registerSchematicPlacement(f.registry, f.wb, desktop, symbols, undo);
+    registerNetlist(f.registry, f.wb, desktop);
+    SymbolSheet& sheet = f.models.get<SymbolSheet>();
+    registerSymbolImport(f.registry, f.wb, desktop, sheet);
+    f.sections["symbolSheet"] = Section{nullptr, [&sheet]() {
+                                            if (!sheet.has) return json(nullptr);
+                                            json pins = json::array();
+                                            for (const auto& p : sheet.symbol.pins) pins.push_back(p.name);
+                                            return json{{"symbol", sheet.symbol.name}, {"from", sheet.from},
+                                                        {"origin", json::array({sheet.origin.x, sheet.origin.y})}, {"pins", pins}};
+                                        }};
     f.sections["undo"] = Section{[&undo](const json& j) {
                                      if (!j.is_object() || j.size() != 1 || !j.contains("open") || !j["open"].is_number_integer())
                                          throw std::runtime_error("undo: expected {\"open\": N}");

@@ -1,5 +1,6 @@
 #include "schematic_json.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -124,6 +125,17 @@ void loadSchematicContents(Schematic& s, const json& j, const std::string& where
             s.select(h);
         }
     }
+    if (j.contains("highlighted")) {
+        // The highlighted instances, by handle.
+        if (!j["highlighted"].is_array()) throw std::runtime_error(where + ".highlighted: expected a list of handles");
+        s.highlighted.clear();
+        for (std::size_t k = 0; k < j["highlighted"].size(); ++k) {
+            std::string hw = where + ".highlighted[" + std::to_string(k) + "]";
+            int h = static_cast<int>(whole(j["highlighted"][k], hw, 1, 1'000'000'000));
+            if (!s.instance(h)) throw std::runtime_error(hw + ": no instance has handle " + std::to_string(h));
+            if (std::find(s.highlighted.begin(), s.highlighted.end(), h) == s.highlighted.end()) s.highlighted.push_back(h);
+        }
+    }
 }
 
 void schematicContentsJson(const Schematic& s, json& out) {
@@ -149,6 +161,7 @@ void schematicContentsJson(const Schematic& s, json& out) {
     for (const auto& w : s.wires) wires.push_back(json::array({pointJson(w.a), pointJson(w.b)}));
     out["wires"] = wires;
     out["selection"] = s.selection;
+    out["highlighted"] = s.highlighted;
 }
 
 }  // namespace vh

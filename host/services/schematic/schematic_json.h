@@ -16,9 +16,9 @@ namespace vh {
 Props propsFromJson(const nlohmann::json& owner, const std::string& where);
 // A text for a property without flags; {"value", "flags", "hidden"...} otherwise.
 nlohmann::json propsJson(const Props& p);
-// `instances`, `wires` and `selection` of a schematic tab.
+// `instances`, `wires`, `selection` and `highlighted` of a schematic tab.
 void loadSchematicContents(Schematic& s, const nlohmann::json& j, const std::string& where);
-// Adds `instances`, `wires` and `selection` to a schematic tab's record.
+// Adds `instances`, `wires`, `selection` and `highlighted` to a schematic tab's record.
 void schematicContentsJson(const Schematic& s, nlohmann::json& out);
 
 }  // namespace vh
