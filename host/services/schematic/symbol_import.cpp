@@ -10,7 +10,9 @@ void registerSymbolImport(Registry& r, Workbench& wb, Desktop& d, SymbolSheet& s
     // component FILE into the symbol editor's sheet, its origin at X, Y (0, 0
     // without /loc).  A symbol editor window must be open.
     r.add(CommandDef{"ImportSymbol", 1, 3, {{"loc"}, {"comp"}}, [&wb, &d, &sheet](Interpreter&, const CommandArgs& c) {
-        if (!d.current("Symbol")) throw ScriptError("ImportSymbol: no symbol editor is open");
+        bool editor = false;
+        for (const auto& w : d.windows) editor = editor || iequals(w.type, "Symbol");
+        if (!editor) throw ScriptError("ImportSymbol: no symbol editor is open");
         if (!c.has("comp")) throw HostFault("ImportSymbol: only /comp (a component file) is modelled");
         std::size_t w = 0;
         Point origin;
