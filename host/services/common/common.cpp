@@ -1,6 +1,6 @@
 // The small stateless families that share the workbench's own model (options,
-// system values, messages, dialogs, the sandbox's files, vectors, text, math,
-// timers, user functions), put in together.
+// system values, messages, dialogs, the sandbox's files, paths, vectors, text,
+// math, timers, user functions), put in together.
 #include "../../lang/errors.h"
 #include "family.h"
 
@@ -17,6 +17,7 @@ void addCommonFamily(Family& f) {
     registerMath(f.registry, f.wb);
     registerTimers(f.registry, f.wb);
     registerUserFunctions(f.registry, f.wb);
+    registerPaths(f.registry, f.wb);
     // {"timer": ID} fires a timer as its period elapsing would.
     f.steps["timer"] = [&wb = f.wb, &in = f.interp](const json& id) {
         if (!id.is_number_integer()) throw HostFault("timer step: expected a timer id");

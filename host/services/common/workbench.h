@@ -104,5 +104,6 @@ void registerText(Registry&, Workbench&);
 void registerMath(Registry&, Workbench&);
 void registerTimers(Registry&, Workbench&);
 void registerUserFunctions(Registry&, Workbench&);
+void registerPaths(Registry&, Workbench&);
 
 }  // namespace vh

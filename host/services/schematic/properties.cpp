@@ -212,6 +212,14 @@ void registerSchematicProperties(Registry& r, Desktop& d) {
             if (v && iequals(*v, c.words[0])) s.select(i.handle);
         }
     }});
+    // delete: removes the selected instances.
+    r.add(CommandDef{"delete", 0, 0, {}, [&d](Interpreter&, const CommandArgs&) {
+        Schematic& s = current(d, "delete");
+        std::vector<int> gone = s.selection;
+        for (int h : gone) s.remove(h);
+        s.propertySelection.clear();
+        if (!gone.empty()) s.modified = true;
+    }});
     // Unselect [/wires] [/rectmode]: clears the selection (instances and property texts).
     r.add(CommandDef{"Unselect", 0, 0, {{"wires"}, {"rectmode"}}, [&d](Interpreter&, const CommandArgs&) {
         if (Schematic* s = d.currentSchematic()) {
