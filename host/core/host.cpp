@@ -3,6 +3,7 @@
 #include <set>
 
 #include "../lang/parser.h"
+#include "../services/components/components.h"
 
 namespace vh {
 
@@ -31,6 +32,7 @@ const FamilyInstaller kFamilies[] = {
     addWorkspaceFamily,
     addSymbolsFamily,
     addSchematicFamily,
+    addComponentsFamily,
     addModelsFamily,
 };
 

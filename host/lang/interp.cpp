@@ -945,6 +945,7 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
     const Script* script = cache.script;
     std::string base;  // a script file's name without its folder
     bool userFile = false;  // a script file of the user's, not a script of the library
+    std::vector<std::string> leading;  // arguments that came with the script's name
     if (isExecute) {
         // Leading switches belong to Execute; the next word names the script.
         bool literal = false;
@@ -983,6 +984,9 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
             v = expandWord(named);
             if (v.empty()) throw ScriptError("Execute: empty script name");
             script = scripts_.find(v[0]);
+            // A brace word over a command line (`{words}`): its other elements
+            // are the first arguments.
+            leading.assign(v.begin() + 1, v.end());
         }
         if (!script) {
             const std::string& name = v[0];
@@ -1016,6 +1020,11 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
     }
     Spares<std::vector<Arg>>::Lease lease(spareArgs_);
     std::vector<Arg>& args = lease.get();
+    for (const auto& t : leading) {
+        Arg a;
+        a.value = Value::text(t);
+        args.push_back(std::move(a));
+    }
     collectScriptArgs(cl.words, first, args, switches);
     bool noerr = switchesHave(switches, "noerr");
     try {

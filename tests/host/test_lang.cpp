@@ -232,6 +232,13 @@ TEST_F(Lang, MistakesInAUsersFileFailItsExecuteOnly) {
     EXPECT_EQ(obs.errors, (std::vector<std::string>{"bad:1: unknown command 'Unknown'"}));
 }
 
+TEST_F(Lang, ExecuteTakesArgumentsWithTheName) {
+    src.put("show", "Echo {$arg1} {$arg2} {ExistVec('$arg3')}\n");
+    EXPECT_EQ(run("Let w = ['show', 'one', 'two']\nExecute /ne {w}\n"), (std::vector<std::string>{"one two 0"}));
+    EXPECT_EQ(run("Let w = ['show', 'one']\nExecute /ne {w} {'two'}\n"), (std::vector<std::string>{"one two 0"}));
+    EXPECT_EQ(run("Execute /literal {'show a b'}\n"), (std::vector<std::string>{"a b 0"}));
+}
+
 TEST_F(Lang, NeNeverReachesAScript) {
     src.put("count", "Echo {ExistVec('$arg1')} {ExistVec('$arg2')} {ExistVec('$arg3')}\n");
     EXPECT_EQ(run("count /ne 'a' /ne b\n"), (std::vector<std::string>{"1 1 0"}));

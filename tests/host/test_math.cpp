@@ -133,8 +133,55 @@ TEST_F(Math, TextThatIsNotANumberIsAnError) {
     EXPECT_TRUE(eval("sin(none)").empty());
 }
 
+TEST_F(Math, FieldGivesBitsShiftedDown) {
+    struct Case { const char* expr; double value; };
+    const Case cases[] = {
+        {"Field(131072, 17, 18)", 1},          {"Field(262144, 17, 18)", 2},   {"Field(393216 + 255, 17, 18)", 3},
+        {"Field(128 + 131072, 7, 7)", 1},      {"Field(127, 7, 7)", 0},        {"Field(0, 0, 0)", 0},
+        {"Field(255, 4, 7)", 15},              {"Field(5, 0, 1)", 1},          {"Field('262144', 17, 18)", 2},
+        {"Field(2^40 + 2^33, 33, 40)", 129},   {"Field(4294967295, 0, 31)", 4294967295.0},
+        {"Field(2^63, 63, 63)", 1},            {"Field(2^53 - 1, 0, 63)", 9007199254740991.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(number(c.expr), c.value) << c.expr;
+    EXPECT_EQ(numbers("Field([131072, 0, 262145], 17, 18)"), (Numbers{1, 0, 2}));
+    struct Bad { const char* expr; const char* message; };
+    const Bad bad[] = {
+        {"Field(-1, 0, 1)", "Field: -1 is not a whole number from 0 to 2^64-1"},
+        {"Field(1.5, 0, 1)", "Field: 1.5 is not a whole number from 0 to 2^64-1"},
+        {"Field(2^64, 0, 1)", "Field: 1.844674407e+19 is not a whole number from 0 to 2^64-1"},
+        {"Field(1, 3, 2)", "Field: the last bit (2) is below the first (3)"},
+        {"Field(1, -1, 2)", "Field: the first bit must be a whole number from 0 to 63, not -1"},
+        {"Field(1, 0, 64)", "Field: the last bit must be a whole number from 0 to 63, not 64"},
+        {"Field(1, 0.5, 1)", "Field: the first bit must be a whole number from 0 to 63, not 0.5"},
+        {"Field('x', 0, 1)", "Field: 'x' is not a number"},
+    };
+    for (const auto& b : bad) EXPECT_EQ(errorOf(b.expr), b.message) << b.expr;
+}
+
+TEST_F(Math, LocateFindsTheLastElementNotAbove) {
+    in.setGlobal("e12", vh::Value::numbers({1, 1.2, 1.5, 1.8, 2.2, 2.7, 3.3, 3.9, 4.7, 5.6, 6.8, 8.2}));
+    struct Case { const char* expr; double index; };
+    const Case cases[] = {
+        {"Locate(e12, 0.5)", -1}, {"Locate(e12, 1)", 0},   {"Locate(e12, 1.19999)", 0},
+        {"Locate(e12, 4.7)", 8},  {"Locate(e12, 5)", 8},   {"Locate(e12, 8.2)", 11},
+        {"Locate(e12, 9.99)", 11}, {"Locate(e12, 100)", 11},
+        // a value on the series up to rounding, enlarged by 1e-14 of itself
+        {"Locate(e12, (4.7e3/1e3)*1.00000000000001)", 8}, {"Locate(e12, 0.82e1*1.00000000000001)", 11},
+        {"Locate([1, 2, 2, 3], 2)", 2}, {"Locate([5], 5)", 0}, {"Locate([5], 4)", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(number(c.expr), c.index) << c.expr;
+    EXPECT_EQ(numbers("Locate(e12, [0.5, 1, 9])"), (Numbers{-1, 0, 11}));
+    in.setGlobal("none", vh::Value());
+    EXPECT_EQ(number("Locate(none, 3)"), -1);
+    EXPECT_EQ(errorOf("Locate([1, 3, 2], 2)"), "Locate: the vector is not in ascending order (element 2)");
+    EXPECT_EQ(errorOf("Locate(e12, 'abc')"), "Locate: 'abc' is not a number");
+    in.setGlobal("nan", vh::Value::number(std::nan("")));
+    EXPECT_EQ(errorOf("Locate(e12, nan)"), "Locate: the position to locate is not a number");
+    EXPECT_EQ(errorOf("Locate([1, nan], 2)"), "Locate: the vector is not in ascending order (element 1)");
+}
+
 TEST_F(Math, OddArgumentsGiveAValueOrAnError) {
-    survivesOddArguments({"abs", "mag", "re", "real", "im", "imag", "ph", "phase", "arg_rad", "db", "norm", "sqrt", "exp", "ln", "log", "log10", "sin", "cos", "tan", "atan", "floor", "ceil", "round", "min", "max"});
+    survivesOddArguments({"abs", "mag", "re", "real", "im", "imag", "ph", "phase", "arg_rad", "db", "norm", "sqrt", "exp", "ln", "log", "log10", "sin", "cos", "tan", "atan", "floor", "ceil", "round", "min", "max", "Field", "Locate"});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ TEST_F(Text, ValReadsTheLeadingNumberWithItsSuffix) {
         {"10k", 10e3},   {"1meg", 1e6},   {"1MEG", 1e6},     {"2.2u", 2.2e-6}, {"47n", 47e-9},
         {"10p", 10e-12}, {"3f", 3e-15},   {"1.5mV", 1.5e-3}, {"5%", 5},        {"1%", 1},
         {" -3.5e2 ", -350}, {"+.5", 0.5}, {"4.7kOhm", 4700}, {"12 V", 12},     {"1e", 1},
+        {"1M", 1e-3},    {"1Meg", 1e6},   {"4.7u", 4.7e-6},  {"2.2p", 2.2e-12}, // M is milli, as SPICE reads it
         // No number at the start: 0, so that the text of an unset option does no harm.
         {"FALSE", 0},    {"", 0},         {"k10", 0},        {"-", 0},         {".", 0},
     };
@@ -134,6 +135,10 @@ TEST_F(Text, FormatNumberEngineering) {
         {"-2.5e-9, 3", "-2.5n"},
         {"33e-12, 2", "33p"},
         {"4e-15, 2", "4f"},
+        {"5600, 4", "5.6k"},           // the E12 steps as the value editors write them
+        {"0.82, 4", "820m"},
+        {"820, 4", "820"},
+        {"10000, 4", "10k"},
         {"999.96, 4", "1k"},           // rounding carries into the next power of a thousand
         {"999.94, 4", "999.9"},
         {"123456, 2", "120k"},

@@ -27,6 +27,11 @@ const char* internalEntry(Workbench& wb, const std::string& path) {
     return nullptr;
 }
 
+std::string parentKey(const std::string& k) {
+    auto slash = k.rfind('/');
+    return slash == std::string::npos ? std::string() : k.substr(0, slash);
+}
+
 }  // namespace
 
 void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
@@ -56,11 +61,20 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
         return text;
     };
 
-    r.add(FunctionDef{"CanOpenFile", 1, 1, [&wb, key](Interpreter&, const std::vector<Value>& a) {
+    // CanOpenFile(PATH [, 'read'|'write']): 1 when the file can be opened
+    // that way.  Reading needs the file; writing needs a file that is not
+    // read-only, or a folder to make it in.  A path that cannot be a file
+    // (empty, outside the sandbox, a folder) gives 0.
+    r.add(FunctionDef{"CanOpenFile", 1, 2, [&wb, key](Interpreter&, const std::vector<Value>& a) {
         std::string p = argText(a, 0, "CanOpenFile");
-        if (internalEntry(wb, p)) return Value::number(1);
+        std::string mode = a.size() > 1 ? argText(a, 1, "CanOpenFile") : "read";
+        bool write = iequals(mode, "write");
+        if (!write && !iequals(mode, "read")) throw HostFault("CanOpenFile: the mode '" + mode + "' is not modelled");
+        if (internalEntry(wb, p)) return Value::number(write ? 0 : 1);
         try {
-            return Value::number(wb.files.isFile(key(p)) ? 1 : 0);
+            std::string k = key(p);
+            if (wb.files.isFile(k)) return Value::number(write && wb.files.isReadOnly(k) ? 0 : 1);
+            return Value::number(write && !wb.files.isDir(k) && wb.files.isDir(parentKey(k)) ? 1 : 0);
         } catch (const ScriptError&) {
             return Value::number(0);
         }
@@ -123,10 +137,11 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
     }});
     // Del PATH...: files, with * and ? in the last part of a path (the files of
     // that folder that match, not its subfolders).  A file kept in use by an open
-    // data group is not deleted: an error names it, after the others are gone.
+    // data group, or read-only, is not deleted: an error names it, after the
+    // others are gone.
     r.add(CommandDef{"Del", 1, -1, {}, [&wb, key](Interpreter&, const CommandArgs& c) {
         auto inUse = [&wb](const std::string& k) { return wb.fileInUse && wb.fileInUse(k); };
-        std::string busy;
+        std::string busy, locked;
         for (const auto& w : c.words) {
             std::string p = wb.translate(w);
             auto slash = p.find_last_of("\\/");
@@ -135,6 +150,7 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
             if (last.find_first_of("*?") == std::string::npos) {
                 std::string k = key(p);
                 if (wb.files.isFile(k) && inUse(k)) throw ScriptError("Del: '" + w + "' is in use");
+                if (wb.files.isReadOnly(k)) throw ScriptError("Del: '" + w + "' is read-only");
                 if (!wb.files.remove(k)) throw ScriptError("Del: cannot delete '" + w + "'");
                 continue;
             }
@@ -146,10 +162,40 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
                 std::string base = k.substr(k.find_last_of('/') == std::string::npos ? 0 : k.find_last_of('/') + 1);
                 if (!wildMatch(pat, base)) continue;
                 if (inUse(k)) busy += (busy.empty() ? "'" : ", '") + wb.files.full(k) + "'";
+                else if (wb.files.isReadOnly(k)) locked += (locked.empty() ? "'" : ", '") + wb.files.full(k) + "'";
                 else wb.files.remove(k);
             }
         }
         if (!busy.empty()) throw ScriptError("Del: " + busy + " in use");
+        if (!locked.empty()) throw ScriptError("Del: " + locked + " read-only");
+    }});
+    // MoveFile FROM TO: moves (renames) a file, replacing a file at TO unless
+    // that one is read-only.  A read-only file may be moved and stays read-only.
+    // A file kept in use by an open data group can be neither moved nor
+    // replaced.  Everything is checked before anything changes.
+    r.add(CommandDef{"MoveFile", 2, 2, {}, [&wb, key](Interpreter&, const CommandArgs& c) {
+        auto keyOf = [&](const std::string& w) {
+            try {
+                return key(w);
+            } catch (const ScriptError& e) {
+                throw ScriptError(std::string("MoveFile: ") + e.what());
+            }
+        };
+        const std::string &from = c.words[0], &to = c.words[1];
+        std::string fk = keyOf(from), tk = keyOf(to);
+        auto inUse = [&wb](const std::string& k) { return wb.files.isFile(k) && wb.fileInUse && wb.fileInUse(k); };
+        if (!wb.files.isFile(fk)) throw ScriptError("MoveFile: cannot find '" + from + "'");
+        if (wb.files.isDir(tk)) throw ScriptError("MoveFile: '" + to + "' is a folder");
+        if (!wb.files.isDir(parentKey(tk))) throw ScriptError("MoveFile: the folder of '" + to + "' does not exist");
+        if (fk == tk) return;
+        if (wb.files.isReadOnly(tk)) throw ScriptError("MoveFile: '" + to + "' is read-only");
+        if (inUse(fk)) throw ScriptError("MoveFile: '" + from + "' is in use");
+        if (inUse(tk)) throw ScriptError("MoveFile: '" + to + "' is in use");
+        std::string text = *wb.files.read(fk);
+        bool readOnly = wb.files.isReadOnly(fk);
+        wb.files.write(wb.translate(to), text);
+        wb.files.remove(fk);
+        if (readOnly) wb.files.setReadOnly(tk, true);
     }});
     r.add(CommandDef{"MakeTree", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {
         wb.files.makeDir(wb.translate(c.words[0]), true);
@@ -175,6 +221,7 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
             for (const auto& l : out) wb.echo(l);
             return;
         }
+        if (wb.files.isReadOnly(key(wb.translate(file)))) throw ScriptError("Show: '" + file + "' is read-only");
         std::string text;
         if (c.has("append"))
             if (const std::string* old = wb.files.read(key(wb.translate(file)))) text = *old;

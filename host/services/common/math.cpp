@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,60 @@ Value pairwise(const Args& a, const std::string& fn, bool wantMax) {
 
 double degrees(C z) { return std::arg(z) * 180.0 / kPi; }
 
+// A whole number from lo to hi given as one element.
+long wholeArg(const Value& arg, const std::string& fn, const char* what, long lo, long hi) {
+    Value v = numeric(arg, fn);
+    if (v.size() != 1 || v.isComplex()) throw ScriptError(fn + ": " + what + " must be one number");
+    double d = v.real(0);
+    if (!(d >= lo && d <= hi) || d != std::floor(d))
+        throw ScriptError(fn + ": " + what + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                          ", not " + formatNumber(d));
+    return static_cast<long>(d);
+}
+
+// Field(n, from, to): bits from..to of each whole number n, shifted down.
+Value bitField(const Args& a) {
+    Value n = numeric(a[0], "Field");
+    if (n.isComplex()) throw ScriptError("Field: complex values have no bits");
+    long from = wholeArg(a[1], "Field", "the first bit", 0, 63);
+    long to = wholeArg(a[2], "Field", "the last bit", 0, 63);
+    if (to < from) throw ScriptError("Field: the last bit (" + std::to_string(to) + ") is below the first (" + std::to_string(from) + ")");
+    unsigned width = static_cast<unsigned>(to - from + 1);
+    std::uint64_t mask = width >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
+    std::vector<double> out(n.size());
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        double x = n.real(i);
+        // 2^64 and above do not fit the word.
+        if (!(x >= 0 && x < 18446744073709551616.0) || x != std::floor(x))
+            throw ScriptError("Field: " + formatNumber(x) + " is not a whole number from 0 to 2^64-1");
+        std::uint64_t word = static_cast<std::uint64_t>(x);
+        out[i] = static_cast<double>((word >> from) & mask);
+    }
+    return finish(Value::numbers(std::move(out)), n, "");
+}
+
+// Locate(v, x): for each x, the index of the last element of the ascending v
+// that is not above it; -1 when x is below the first (or v is empty).
+Value locate(const Args& a) {
+    Value v = numeric(a[0], "Locate"), x = numeric(a[1], "Locate");
+    if (v.isComplex() || x.isComplex()) throw ScriptError("Locate: complex values have no order");
+    const std::size_t n = v.size();
+    std::vector<double> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        sorted[i] = v.real(i);
+        if (std::isnan(sorted[i]) || (i > 0 && sorted[i] < sorted[i - 1]))
+            throw ScriptError("Locate: the vector is not in ascending order (element " + std::to_string(i) + ")");
+    }
+    std::vector<double> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double p = x.real(i);
+        if (std::isnan(p)) throw ScriptError("Locate: the position to locate is not a number");
+        auto above = std::upper_bound(sorted.begin(), sorted.end(), p);
+        out[i] = static_cast<double>(above - sorted.begin()) - 1;
+    }
+    return Value::numbers(std::move(out));
+}
+
 }  // namespace
 
 void registerMath(Registry& reg, Workbench&) {
@@ -184,6 +239,9 @@ void registerMath(Registry& reg, Workbench&) {
 
     reg.add(FunctionDef{"min", 2, 2, [](Interpreter&, const Args& a) { return pairwise(a, "min", false); }});
     reg.add(FunctionDef{"max", 2, 2, [](Interpreter&, const Args& a) { return pairwise(a, "max", true); }});
+
+    reg.add(FunctionDef{"Field", 3, 3, [](Interpreter&, const Args& a) { return bitField(a); }});
+    reg.add(FunctionDef{"Locate", 2, 2, [](Interpreter&, const Args& a) { return locate(a); }});
 }
 
 }  // namespace vh

@@ -1,4 +1,4 @@
-// Messages: the command shell's output and message boxes.
+// Messages: the command shell's output, message boxes and hints.
 #include "workbench.h"
 
 namespace vh {
@@ -15,6 +15,13 @@ const std::vector<std::string>& buttonsOf(const std::string& kind) {
     auto it = table.find(lower(kind));
     if (it == table.end()) throw HostFault("MessageBox: unknown buttons '" + kind + "'");
     return it->second;
+}
+
+bool knownIcon(const std::string& icon) {
+    static const std::vector<std::string> icons = {"", "warn", "question", "stop", "info"};
+    for (const auto& i : icons)
+        if (lower(icon) == i) return true;
+    return false;
 }
 
 }  // namespace
@@ -36,16 +43,22 @@ void registerMessages(Registry& r, Workbench& wb) {
             kind = a[1].textAt(0);
             if (a[1].size() > 1) icon = a[1].textAt(1);
         }
-        static const std::vector<std::string> icons = {"", "warn", "question", "stop", "info"};
-        bool known = false;
-        for (const auto& i : icons) known = known || lower(icon) == i;
-        if (!known) throw HostFault("MessageBox: unknown icon '" + icon + "'");
+        if (!knownIcon(icon)) throw HostFault("MessageBox: unknown icon '" + icon + "'");
         const auto& buttons = buttonsOf(kind);
         json answer = wb.ask("MessageBox", json::array({text, title, kind, icon}));
         if (!answer.is_string()) throw HostFault("MessageBox: the answer must name a button");
         for (const auto& b : buttons)
             if (iequals(b, answer.get<std::string>())) return Value::text(b);
         throw HostFault("MessageBox: answer '" + answer.get<std::string>() + "' is not one of its buttons (" + kind + ")");
+    }});
+    // Hint [/id ID] [/icon ICON] [/help TOPIC] TEXT: a hint box (`\\` in the text
+    // breaks its line) that the user closes.  It needs no answer and returns
+    // at once, so the host only records the call.
+    r.add(CommandDef{"Hint", 1, 1, {{"id", true}, {"icon", true}, {"help", true}}, [](Interpreter&, const CommandArgs& c) {
+        if (c.has("icon") && !knownIcon(c.arg("icon"))) throw HostFault("Hint: unknown icon '" + c.arg("icon") + "'");
+        long long topic = 0;
+        if (c.has("help") && (!parseWhole(c.arg("help"), topic) || topic < 0))
+            throw HostFault("Hint: the help topic '" + c.arg("help") + "' is not a number");
     }});
 }
 

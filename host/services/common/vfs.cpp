@@ -130,6 +130,7 @@ void Vfs::makeDirs(const std::string& k, const std::string& written) {
 void Vfs::write(const std::string& path, const std::string& text, bool makeParents) {
     std::string k = key(path);
     if (k.empty() || dirs_.count(k)) throw ScriptError("cannot write '" + path + "': it is a folder");
+    if (readOnly_.count(k)) throw ScriptError("cannot write '" + path + "': the file is read-only");
     std::string parent = parentOf(k);
     if (!isDir(parent)) {
         if (!makeParents) throw ScriptError("cannot write '" + path + "': its folder does not exist");
@@ -142,7 +143,15 @@ void Vfs::write(const std::string& path, const std::string& text, bool makeParen
 
 bool Vfs::remove(const std::string& key) {
     ++revision_;
+    readOnly_.erase(key);
     return files_.erase(key) != 0;
+}
+
+bool Vfs::setReadOnly(const std::string& key, bool on) {
+    if (!files_.count(key)) return false;
+    if (on) readOnly_.insert(key);
+    else readOnly_.erase(key);
+    return true;
 }
 
 bool Vfs::removeDir(const std::string& key) {
@@ -153,6 +162,8 @@ bool Vfs::removeDir(const std::string& key) {
         it = it->first.compare(0, prefix.size(), prefix) == 0 ? files_.erase(it) : std::next(it);
     for (auto it = dirs_.begin(); it != dirs_.end();)
         it = it->first.compare(0, prefix.size(), prefix) == 0 ? dirs_.erase(it) : std::next(it);
+    for (auto it = readOnly_.begin(); it != readOnly_.end();)
+        it = it->compare(0, prefix.size(), prefix) == 0 ? readOnly_.erase(it) : std::next(it);
     dirs_.erase(key);
     return true;
 }

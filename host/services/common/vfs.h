@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,21 @@ public:
     bool isFile(const std::string& key) const { return files_.count(key) != 0; }
     bool isDir(const std::string& key) const { return key.empty() || dirs_.count(key) != 0; }
     const std::string* read(const std::string& key) const;
-    // Writes a file; its folder must exist unless `makeParents`.
+    // Writes a file; its folder must exist unless `makeParents`.  A read-only
+    // file is refused.
     void write(const std::string& path, const std::string& text, bool makeParents = false);
     void makeDir(const std::string& path, bool parents);
+    // Removing a file (or its folder) also drops its read-only mark.
     bool remove(const std::string& key);
     bool removeDir(const std::string& key);
+
+    // Read-only files: write() refuses them; the commands that delete or move
+    // files check the mark themselves.  setReadOnly is false when there is no
+    // such file.
+    bool isReadOnly(const std::string& key) const { return readOnly_.count(key) != 0; }
+    bool setReadOnly(const std::string& key, bool on);
+    // The keys of the read-only files, sorted.
+    std::vector<std::string> readOnlyFiles() const { return {readOnly_.begin(), readOnly_.end()}; }
     // Keys of the files and folders directly inside a folder.
     std::vector<std::string> list(const std::string& dirKey) const;
 
@@ -59,6 +70,7 @@ private:
     std::map<std::string, bool> dirs_;
     std::map<std::string, std::string> names_;  // key -> last component as written
     std::map<std::string, std::string> before_;
+    std::set<std::string> readOnly_;
     std::string cwd_;
     std::uint64_t revision_ = 1;
 };

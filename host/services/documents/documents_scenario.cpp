@@ -39,7 +39,7 @@ std::string docPath(const Scene& h, const json& j, const std::string& where) {
 }
 
 Schematic loadSchematic(const Scene& h, const json& j, const std::string& where) {
-    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances", "wires", "selection"});
+    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances", "wires", "selection", "highlighted"});
     Schematic s;
     s.path = docPath(h, j, where);
     s.untitled = text(j, "untitled", where);

@@ -82,6 +82,10 @@ std::vector<std::string> installedKeys(const Workbench& wb, const ModelLibraries
     return out;
 }
 
+std::string textStamp(const std::string* text) {
+    return text ? std::to_string(std::hash<std::string>{}(*text)) + ":" + std::to_string(text->size()) : "-";
+}
+
 LibraryFile readLibrary(const Workbench& wb, const std::string& key) {
     LibraryFile f;
     f.key = key;
@@ -89,12 +93,13 @@ LibraryFile readLibrary(const Workbench& wb, const std::string& key) {
     std::string share = wb.files.key(wb.translate("%SHAREPATH%"));
     f.system = key == share || (key.size() > share.size() && key.compare(0, share.size(), share) == 0 && key[share.size()] == '/');
     const std::string* text = wb.files.read(key);
+    f.stamp = textStamp(text);
     if (!text) {
         f.error = "cannot be read";
         return f;
     }
     if (f.full.find(';') != std::string::npos) {
-        f.error = "a library's path cannot hold ';'";
+        f.error = "cannot be catalogued: its path holds ';'";
         return f;
     }
     std::optional<SpiceError> err;
@@ -111,10 +116,7 @@ std::string librariesFingerprint(const Workbench& wb, const ModelLibraries& m) {
     std::string out;
     for (const auto& s : m.installed) out += lower(s) + "\n";
     out += "--\n";
-    for (const auto& k : installedKeys(wb, m)) {
-        const std::string* text = wb.files.read(k);
-        out += k + ":" + (text ? std::to_string(std::hash<std::string>{}(*text)) + ":" + std::to_string(text->size()) : "-") + "\n";
-    }
+    for (const auto& k : installedKeys(wb, m)) out += k + ":" + textStamp(wb.files.read(k)) + "\n";
     return out;
 }
 

@@ -19,8 +19,12 @@ struct LibraryFile {
     bool ok = false;
     std::string error; // why it could not be read ("line 12: ...")
     bool system = false;  // at or below %SHAREPATH%
+    std::string stamp;    // the text as read (textStamp), to see later whether it changed
     SpiceLibrary lib;
 };
+
+// A short stamp of a file's text that changes when the text does; "-" for no file.
+std::string textStamp(const std::string* text);
 
 class ModelLibraries {
 public:

@@ -42,6 +42,17 @@ std::string fileName(const std::string& full) {
     return s == std::string::npos ? full : full.substr(s + 1);
 }
 
+// Runs f; a failure of the sandbox (a path that leaves it, a file that cannot
+// be written) is given the built-in's name.
+template <class F>
+auto named(const char* builtin, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const ScriptError& e) {
+        throw ScriptError(std::string(builtin) + ": " + e.what());
+    }
+}
+
 // A catalog file named by an option ("%ZQAPPDATAPATH%\user" + ".cat").
 std::vector<Association> associationsOf(const Workbench& wb, const std::string& option) {
     std::string path = wb.translate(wb.option(option)) + ".cat";
@@ -67,6 +78,22 @@ void loadIndex(Workbench& wb, ModelLibraries& m, bool report) {
         m.indexFiles.push_back(f.full);
         m.index.push_back(std::move(f));
     }
+}
+
+// The index entries whose file changed since it was read are read again; one
+// that no longer reads (or is gone) leaves the index.
+void refreshIndex(const Workbench& wb, ModelLibraries& m) {
+    std::vector<LibraryFile> kept;
+    m.indexFiles.clear();
+    for (auto& f : m.index) {
+        if (textStamp(wb.files.read(f.key)) != f.stamp) {
+            f = readLibrary(wb, f.key);
+            if (!f.ok) continue;
+        }
+        m.indexFiles.push_back(f.full);
+        kept.push_back(std::move(f));
+    }
+    m.index = std::move(kept);
 }
 
 // Files below a folder that hold a `.model` or `.subckt` line: a folder's
@@ -138,7 +165,7 @@ void registerModelLibraries(Registry& r, Workbench& wb, ModelLibraries& m) {
             for (const auto& s : m.installed) known = known || iequals(s, spec);
             for (const auto& s : adding) known = known || iequals(s, spec);
             if (known) continue;
-            auto keys = expandSpec(wb, spec);
+            auto keys = named("AddModelFiles", [&] { return expandSpec(wb, spec); });
             if (keys.empty()) throw ScriptError("AddModelFiles: '" + spec + "' names no file");
             for (const auto& k : keys) {
                 LibraryFile f = readLibrary(wb, k);
@@ -158,8 +185,9 @@ void registerModelLibraries(Registry& r, Workbench& wb, ModelLibraries& m) {
     }});
     r.add(CommandDef{"LoadModelIndex", 0, 0, {}, [&wb, &m](Interpreter&, const CommandArgs&) { loadIndex(wb, m, true); }});
     // ModelLibsChanged(): 1 when the installed list or an installed file differs
-    // from what the last catalog read.
+    // from what the last catalog read.  Indexed files that changed are read again.
     r.add(FunctionDef{"ModelLibsChanged", 0, 0, [&wb, &m](Interpreter&, const Args&) {
+        refreshIndex(wb, m);
         bool changed = m.forcedChange || !m.haveCatalogued || librariesFingerprint(wb, m) != m.catalogued;
         return Value::number(changed ? 1 : 0);
     }});
@@ -167,7 +195,7 @@ void registerModelLibraries(Registry& r, Workbench& wb, ModelLibraries& m) {
     r.add(CommandDef{"MakeCatalog", 2, 3, {{"force"}}, [&wb, &m](Interpreter&, const CommandArgs& c) {
         auto readCatalog = [&](const std::string& path, const char* which, bool needed) {
             std::vector<Association> out;
-            const std::string* text = wb.files.read(wb.files.key(wb.translate(path)));
+            const std::string* text = named("MakeCatalog", [&] { return wb.files.read(wb.files.key(wb.translate(path))); });
             if (!text) {
                 if (needed) throw ScriptError(std::string("MakeCatalog: cannot read ") + which + " catalog '" + path + "'");
                 return out;
@@ -213,7 +241,7 @@ void registerModelLibraries(Registry& r, Workbench& wb, ModelLibraries& m) {
         }
         std::string out;
         for (const auto& l : lines) out += joinSemis(l.f) + "\n";
-        wb.files.write(wb.translate(c.words[0]), out);
+        named("MakeCatalog", [&] { wb.files.write(wb.translate(c.words[0]), out); });
         m.catalogued = fingerprint;
         m.haveCatalogued = true;
         m.forcedChange = false;
@@ -229,7 +257,14 @@ void registerModelLibraries(Registry& r, Workbench& wb, ModelLibraries& m) {
         }
         auto user = associationsOf(wb, "UserCatalog"), global = associationsOf(wb, "GlobalCatalog");
         std::vector<std::string> rows;
-        for (const auto& k : expandSpec(wb, argText(a, 0, "GetLibraryModels"))) {
+        std::string spec = argText(a, 0, "GetLibraryModels");
+        std::vector<std::string> keys;
+        try {
+            keys = expandSpec(wb, spec);
+        } catch (const ScriptError&) {
+            // a specification that leads out of the sandbox names no file: no rows
+        }
+        for (const auto& k : keys) {
             LibraryFile f = readLibrary(wb, k);
             if (!f.ok || (userOnly && f.system)) continue;
             for (const auto& model : f.lib.models) rows.push_back(joinSemis(catalogFields(model, f, user, global)));
@@ -240,11 +275,13 @@ void registerModelLibraries(Registry& r, Workbench& wb, ModelLibraries& m) {
         std::string opt = argText(a, 1, "ListDirectory");
         if (!iequals(opt, "fullpath")) throw HostFault("ListDirectory: the option '" + opt + "' is not modelled");
         std::vector<std::string> out;
-        for (const auto& k : expandSpec(wb, argText(a, 0, "ListDirectory"))) out.push_back(wb.files.full(k));
+        std::string spec = argText(a, 0, "ListDirectory");
+        for (const auto& k : named("ListDirectory", [&] { return expandSpec(wb, spec); })) out.push_back(wb.files.full(k));
         return out.empty() ? Value() : Value::texts(out);
     }});
     r.add(FunctionDef{"SearchModels", 1, 1, [&wb](Interpreter&, const Args& a) {
-        std::string dir = wb.files.key(wb.translate(argText(a, 0, "SearchModels")));
+        std::string given = argText(a, 0, "SearchModels");
+        std::string dir = named("SearchModels", [&] { return wb.files.key(wb.translate(given)); });
         std::vector<std::string> out;
         if (wb.files.isDir(dir)) search(wb, dir, out);
         return out.empty() ? Value() : Value::texts(out);

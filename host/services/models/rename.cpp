@@ -41,6 +41,10 @@ std::string renameInText(const std::string& text, const std::map<std::string, st
         std::size_t e = text.find('\n', p);
         std::size_t end = e == std::string::npos ? text.size() : e;
         std::string line = text.substr(p, end - p);
+        // A carriage return before the line feed belongs to the line end, not
+        // to its last word; it goes back on unchanged.
+        bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
         std::size_t b = line.find_first_not_of(" \t");
         bool comment = b == std::string::npos || line[b] == '*' || line[b] == ';';
         if (!comment) {
@@ -81,6 +85,7 @@ std::string renameInText(const std::string& text, const std::map<std::string, st
             line = rebuilt;
         }
         out += line;
+        if (cr) out += '\r';
         if (e != std::string::npos) out += '\n';
         p = end + 1;
     }
@@ -96,7 +101,14 @@ void registerRenameLibs(Registry& r, Workbench& wb, ModelLibraries& m) {
         const std::string& suffix = c.words[1];
         if (suffix.empty() || suffix.find_first_of(" \t;,[]()='\"") != std::string::npos)
             throw ScriptError("RenameLibs: suffix '" + suffix + "' is not allowed in a model name");
-        std::string key = wb.files.key(wb.translate(file));
+        auto keyOf = [&](const std::string& path) {
+            try {
+                return wb.files.key(path);
+            } catch (const ScriptError& e) {
+                throw ScriptError(std::string("RenameLibs: ") + e.what());
+            }
+        };
+        std::string key = keyOf(wb.translate(file));
         LibraryFile target = readLibrary(wb, key);
         if (!target.ok) throw ScriptError("RenameLibs: " + target.full + " " + target.error);
         // Every installed model as the files are now, by engine.
@@ -131,7 +143,7 @@ void registerRenameLibs(Registry& r, Workbench& wb, ModelLibraries& m) {
         // The associations of the renamed models, from the working catalog.
         std::string userAppend;
         if (!check && !renamed.empty()) {
-            const std::string* working = wb.files.read(wb.files.key(wb.translate(c.words[2])));
+            const std::string* working = wb.files.read(keyOf(wb.translate(c.words[2])));
             std::vector<std::string> lines = working ? splitLines(*working) : std::vector<std::string>{};
             for (const SpiceModel* model : renamed) {
                 for (const auto& line : lines) {
@@ -145,22 +157,39 @@ void registerRenameLibs(Registry& r, Workbench& wb, ModelLibraries& m) {
                 }
             }
         }
-        // Everything is known: write the library, the user catalog and the log.
-        if (!check && !renames.empty()) wb.files.write(target.full, renameInText(*wb.files.read(key), renames));
-        if (!userAppend.empty()) {
-            std::string userPath = wb.translate(c.words[3]);
-            const std::string* old = wb.files.read(wb.files.key(userPath));
+        // Everything is known.  Each file is checked and its new text made
+        // before any is written, so that a failure leaves all three as they were.
+        struct Write {
+            std::string path, text;
+        };
+        std::vector<Write> writes;
+        auto prepare = [&](const std::string& path, const std::string& text) {
+            std::string k = keyOf(path);
+            auto slash = k.rfind('/');
+            if (!wb.files.isDir(slash == std::string::npos ? std::string() : k.substr(0, slash)))
+                throw ScriptError("RenameLibs: cannot write '" + path + "': its folder does not exist");
+            if (wb.files.isDir(k)) throw ScriptError("RenameLibs: cannot write '" + path + "': it is a folder");
+            if (wb.files.isReadOnly(k)) throw ScriptError("RenameLibs: cannot write '" + path + "': the file is read-only");
+            writes.push_back(Write{path, text});
+        };
+        if (!check && !renames.empty()) prepare(target.full, renameInText(*wb.files.read(key), renames));
+        auto appended = [&](const std::string& path, const std::string& lines) {
+            const std::string* old = wb.files.read(keyOf(path));
             std::string text = old ? *old : std::string();
             if (!text.empty() && text.back() != '\n') text += '\n';
-            wb.files.write(userPath, text + userAppend);
+            return text + lines;
+        };
+        if (!userAppend.empty()) {
+            std::string userPath = wb.translate(c.words[3]);
+            prepare(userPath, appended(userPath, userAppend));
         }
         if (c.has("log")) {
             std::string logPath = wb.translate(c.arg("log"));
-            const std::string* old = wb.files.read(wb.files.key(logPath));
-            std::string text = old ? *old : std::string();
-            for (const auto& l : log) text += l + "\n";
-            wb.files.write(logPath, text);
+            std::string lines;
+            for (const auto& l : log) lines += l + "\n";
+            prepare(logPath, appended(logPath, lines));
         }
+        for (const auto& w : writes) wb.files.write(w.path, w.text);
         if (c.has("report"))
             for (const auto& l : log) wb.echo(l);
     }});

@@ -1,5 +1,6 @@
 #include "spice.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "../../lang/value.h"
@@ -33,8 +34,9 @@ std::vector<std::string> spiceWords(const std::string& s) {
 
 std::vector<SpiceStatement> spiceStatements(const std::string& text, std::optional<SpiceError>& error) {
     std::vector<SpiceStatement> out;
-    if (text.find('\0') != std::string::npos) {
-        error = SpiceError{1, "not a text file"};
+    if (auto nul = text.find('\0'); nul != std::string::npos) {
+        error = SpiceError{1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n')),
+                           "not a text file"};
         return {};
     }
     std::size_t p = 0;

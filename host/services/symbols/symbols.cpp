@@ -148,6 +148,7 @@ json symbolJson(const Symbol& s) {
 void addSymbolsFamily(Family& f) {
     SymbolLibrary& lib = f.models.get<SymbolLibrary>();
     registerSymbols(f.registry, f.wb, lib);
+    registerSymbolLibraryFiles(f.registry, f.wb);
     f.sections["symbols"] = Section{[&lib](const json& j) {
                                         if (!j.is_array()) throw std::runtime_error("symbols: expected a list of symbols");
                                         for (std::size_t k = 0; k < j.size(); ++k)

@@ -26,8 +26,20 @@ public:
 // is kept as it is.
 std::string nextReference(const std::string& prefix, const Schematic& s);
 
+// Symbol library files (docs/symbols.md): the symbols in order, each as its
+// records.  The reader refuses a damaged file with a ScriptError naming
+// `where` and the line.
+std::string writeSymbolLibrary(const std::vector<Symbol>& symbols);
+std::vector<Symbol> readSymbolLibrary(const std::string& text, const std::string& where);
+// One symbol's records as the writer writes them, without line ends.
+std::vector<std::string> symbolRecords(const Symbol& s);
+
+// CompareSymbolLibs and SaveSymLib over symbol library files.
+void registerSymbolLibraryFiles(Registry&, Workbench&);
+
 // The family: GetSymbols, ExistSymbol, GetNamedSymbolPropValue,
-// SelectSymbolDialog and the scenario section `symbols`.
+// SelectSymbolDialog, the library file commands, the scenario section
+// `symbols` and the sandbox's read-only files (`readOnly`).
 void addSymbolsFamily(Family&);
 
 }  // namespace vh
