@@ -92,7 +92,9 @@ TEST(DocumentFormat, GraphReadsBackWhatItWrote) {
     Graph g;
     g.title = kAwkward;
     g.props.set("GroupTitle", "C:\\Sandbox\\amp.zqsch");
-    g.curves = {Curve{"v(out)", {}}, Curve{kAwkward, {}}};
+    g.curves.resize(2);
+    g.curves[0].name = "v(out)";
+    g.curves[1].name = kAwkward;
     g.curves[0].props.set("colour", "red;dashed");
     Graph back = readGraph(writeGraph(g), "f");
     EXPECT_EQ(back.title, g.title);
@@ -250,7 +252,8 @@ TEST_F(Documents, GraphCopiesKeepTheTabAndReopenAsIt) {
     Window& w = d.open("Graph");
     Graph g = d.newGraph();
     g.path = "C:\\Sandbox\\plots\\p.zqplt";
-    g.curves = {Curve{"v(out)", {}}};
+    g.curves.resize(1);
+    g.curves[0].name = "v(out)";
     w.graphs = {g};
     std::string tab = std::to_string(g.id);
     run("SaveGraph /id " + tab + " save/tab0_0.zqplt");

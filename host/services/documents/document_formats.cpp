@@ -255,7 +255,8 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
             readProp(r, n, f, g.props);
         } else if (kind == "curve") {
             r.need(n, f, 2);
-            g.curves.push_back(Curve{f[1], {}});
+            g.curves.emplace_back();
+            g.curves.back().name = f[1];
         } else if (kind == "cprop") {
             if (g.curves.empty()) r.bad(n, "a curve property before any curve");
             readProp(r, n, f, g.curves.back().props);

@@ -12,27 +12,11 @@
 
 #include "../common/family.h"
 #include "../common/workbench.h"
+#include "../graphs/graph.h"
 #include "../schematic/schematic.h"
 
 namespace vh {
 
-
-struct Curve {
-    std::string name;
-    Props props;
-};
-
-struct Graph {
-    int id = 0;            // the tab id that GetGraphTabs gives and SaveGraph /id takes
-    std::string path;      // "" until it is saved or when not read from a file
-    std::string untitled;  // the name of a graph without a file ("Graph1")
-    std::string title;
-    Props props;
-    std::vector<Curve> curves;
-    bool modified = false;
-
-    std::string name() const { return path.empty() ? untitled : path; }
-};
 
 // A window of the workbench.  Schematic and graph windows hold tabs; other
 // types (Symbol...) hold none that this model knows of.

@@ -77,7 +77,9 @@ Graph loadGraph(const Scene& h, const json& j, const std::string& where, std::se
             const json& cj = j["curves"][k];
             std::string cw = where + ".curves[" + std::to_string(k) + "]";
             onlyKeys(cj, cw, {"name", "properties"});
-            g.curves.push_back(Curve{text(cj, "name", cw), propsFromJson(cj, cw)});
+            g.curves.emplace_back();
+            g.curves.back().name = text(cj, "name", cw);
+            g.curves.back().props = propsFromJson(cj, cw);
         }
     }
     return g;
