@@ -33,6 +33,7 @@ const FamilyInstaller kFamilies[] = {
     addSymbolsFamily,
     addSchematicFamily,
     addComponentsFamily,
+    addGraphsFamily,
     addModelsFamily,
 };
 

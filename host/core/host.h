@@ -11,6 +11,7 @@
 #include "../lang/interp.h"
 #include "../services/common/family.h"
 #include "../services/documents/documents.h"
+#include "../services/graphs/graphs_family.h"
 #include "../services/groups/groups.h"
 #include "../services/menus/menus.h"
 #include "../services/models/libraries.h"

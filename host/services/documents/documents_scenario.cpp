@@ -8,6 +8,7 @@
 
 #include "../../lang/errors.h"
 #include "../common/scenario_json.h"
+#include "../graphs/graph_json.h"
 #include "../schematic/schematic_json.h"
 
 namespace vh {
@@ -159,10 +160,17 @@ json windowsJson(const Desktop& d) {
             tabs.push_back(sj);
         }
         for (const auto& g : w.graphs) {
-            json curves = json::array();
-            for (const auto& c : g.curves) curves.push_back(json{{"name", c.name}, {"properties", propsJson(c.props)}});
-            tabs.push_back(json{{"id", g.id}, {"name", g.name()}, {"path", g.path}, {"title", g.title},
-                                {"modified", g.modified}, {"properties", propsJson(g.props)}, {"curves", curves}});
+            json gj{{"id", g.id}, {"name", g.name()}, {"path", g.path}, {"title", g.title},
+                    {"modified", g.modified}, {"properties", propsJson(g.props)}};
+            json contents = graphContentsJson(g);
+            // A curve read from a file or a scenario carries its name and properties only.
+            for (std::size_t k = 0; k < g.curves.size(); ++k) {
+                contents["curves"][k]["properties"] = propsJson(g.curves[k].props);
+            }
+            gj["curves"] = contents["curves"];
+            gj["axes"] = contents["axes"];
+            gj["objects"] = contents["objects"];
+            tabs.push_back(gj);
         }
         if (w.isSchematic() || w.isGraph()) wj["tabs"] = tabs;
         else wj["name"] = w.name;

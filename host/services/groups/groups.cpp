@@ -277,6 +277,52 @@ void registerGroups(Registry& r, Workbench& wb, Interpreter& in, DataGroups& dat
 
 namespace {
 
+Value vectorValue(const json& j, const std::string& where);
+
+// A vector with its attributes: {"values": [...], "imag": [...], "units": "V",
+// "x": "time", "divisions": [0, 50]}; `x` names another vector of the group,
+// linked once every vector is read (`xLinks`).
+Value vectorWithAttributes(const json& j, const std::string& where, std::string& xName) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "values" && it.key() != "imag" && it.key() != "units" && it.key() != "x" && it.key() != "divisions")
+            throw std::runtime_error(where + ": unknown key \"" + it.key() + "\"");
+    if (!j.contains("values")) throw std::runtime_error(where + ": a vector object needs \"values\"");
+    Value v = vectorValue(j["values"], where + ".values");
+    if (j.contains("imag")) {
+        const json& im = j["imag"];
+        if (!im.is_array() || im.size() != v.size() || !v.isNumber())
+            throw std::runtime_error(where + ".imag: expected as many numbers as the values");
+        std::vector<double> re(v.size()), ii(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            v.numberAt(i, re[i]);
+            if (!im[i].is_number()) throw std::runtime_error(where + ".imag: expected numbers");
+            ii[i] = im[i].get<double>();
+        }
+        v = Value::complexes(std::move(re), std::move(ii));
+    }
+    if (j.contains("units")) {
+        if (!j["units"].is_string()) throw std::runtime_error(where + ".units: expected a text");
+        v.setUnits(j["units"].get<std::string>());
+    }
+    if (j.contains("x")) {
+        if (!j["x"].is_string()) throw std::runtime_error(where + ".x: expected the name of a vector of the group");
+        xName = j["x"].get<std::string>();
+    }
+    if (j.contains("divisions")) {
+        const json& d = j["divisions"];
+        if (!d.is_array()) throw std::runtime_error(where + ".divisions: expected a list of start indexes");
+        std::vector<std::size_t> divisions;
+        for (const auto& e : d) {
+            if (!e.is_number_unsigned() || e.get<std::size_t>() > v.size() ||
+                (!divisions.empty() && e.get<std::size_t>() <= divisions.back()))
+                throw std::runtime_error(where + ".divisions: expected rising start indexes within the vector");
+            divisions.push_back(e.get<std::size_t>());
+        }
+        v.setDivisions(std::move(divisions));
+    }
+    return v;
+}
+
 Value vectorValue(const json& j, const std::string& where) {
     if (j.is_string()) return Value::text(j.get<std::string>());
     if (j.is_number()) return Value::number(j.get<double>());
@@ -330,8 +376,24 @@ void loadGroups(const Scene& h, const json& list) {
         }
         if (j.contains("vectors")) {
             if (!j["vectors"].is_object()) throw std::runtime_error(where + ".vectors: expected an object");
-            for (auto it = j["vectors"].begin(); it != j["vectors"].end(); ++it)
-                g->set(it.key(), vectorValue(it.value(), where + ".vectors." + it.key()));
+            std::vector<std::pair<std::string, std::string>> links;
+            for (auto it = j["vectors"].begin(); it != j["vectors"].end(); ++it) {
+                std::string vw = where + ".vectors." + it.key();
+                std::string xName;
+                g->set(it.key(), it.value().is_object() ? vectorWithAttributes(it.value(), vw, xName) : vectorValue(it.value(), vw));
+                if (!xName.empty()) links.emplace_back(it.key(), xName);
+            }
+            for (const auto& [name, xName] : links) {
+                const Value* xv = g->vector(xName);
+                if (!xv) throw std::runtime_error(where + ".vectors." + name + ".x: the group has no vector '" + xName + "'");
+                for (auto& [k, v] : g->vectors)
+                    if (iequals(k, name)) {
+                        if (v.size() != xv->size())
+                            throw std::runtime_error(where + ".vectors." + name + ".x: '" + xName + "' is not as long as the vector");
+                        v.setX(std::make_shared<const Value>(*xv));
+                    }
+                g->xNames.emplace_back(name, xName);
+            }
         }
         if (j.contains("current")) {
             if (!j["current"].is_boolean()) throw std::runtime_error(where + ".current: expected true or false");
