@@ -62,18 +62,32 @@ void saveCoverage(const std::string& file, const vh::Coverage& cov) {
     std::ofstream(file) << j.dump(1) << "\n";
 }
 
-int cmdRun(const std::string& lib, const std::string& path, const std::string& covFile) {
+int cmdRun(const std::string& lib, const std::string& path, const std::string& covFile, const std::string& svgDir) {
     std::string text;
     if (!readText(path, text)) {
         std::cerr << "veldrane-host: cannot read " << path << "\n";
         return 2;
     }
     vh::Coverage cov;
-    auto out = vh::runScenario(lib, text, covFile.empty() ? nullptr : &cov);
+    std::map<std::string, std::string> pictures;
+    auto out = vh::runScenario(lib, text, covFile.empty() ? nullptr : &cov, nullptr, svgDir.empty() ? nullptr : &pictures);
     saveCoverage(covFile, cov);
     if (!out.loadError.empty()) {
         std::cerr << path << ": " << out.loadError << "\n";
         return 1;
+    }
+    if (!svgDir.empty()) {
+        // The pictures go to a real folder the user named: that is the job.
+        fs::create_directories(svgDir);
+        for (const auto& [name, svg] : pictures) {
+            std::ofstream f(fs::path(svgDir) / name, std::ios::binary);
+            f << svg;
+            if (!f) {
+                std::cerr << "veldrane-host: cannot write " << (fs::path(svgDir) / name).string() << "\n";
+                return 2;
+            }
+            std::cerr << "wrote " << (fs::path(svgDir) / name).string() << "\n";
+        }
     }
     std::cout << out.record.dump(2) << "\n";
     if (out.diffs.empty()) return 0;
@@ -630,6 +644,8 @@ int main(int argc, char** argv) {
     CLI::App* run = app.add_subcommand("run", "run one scenario and print its record (JSON); when it fails its "
                                               "expectations, why goes to standard error and the exit status is 1");
     run->add_option("SCENARIO", scenario, "the scenario file (JSON)")->required();
+    std::string svgDir;
+    run->add_option("--svg", svgDir, "write every graph sheet at the end as an SVG picture into this folder");
 
     std::vector<std::string> testPaths;
     CLI::App* test = app.add_subcommand("test", "run every scenario under the paths, compare each record with its "
@@ -662,7 +678,7 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     try {
-        if (run->parsed()) return cmdRun(lib, scenario, covFile);
+        if (run->parsed()) return cmdRun(lib, scenario, covFile, svgDir);
         if (test->parsed()) return cmdTest(lib, testPaths, covFile);
         if (lint->parsed()) return cmdLint(lib, namesFile, lintFolder);
         if (list->parsed()) return cmdList(lib);

@@ -1,5 +1,7 @@
 #include "scenario.h"
 
+#include "../services/graphs/svg.h"
+
 #include <deque>
 #include <stdexcept>
 
@@ -104,7 +106,7 @@ void applySetup(Host& host, const json& sc) {
 }
 
 ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& text, Coverage* coverage,
-                            const Limits* limits) {
+                            const Limits* limits, std::map<std::string, std::string>* pictures) {
     ScenarioOutcome out;
     json sc;
     try {
@@ -141,6 +143,9 @@ ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& t
         }
         out.record = host.record();
         out.record["unusedAnswers"] = answers.left();
+        if (pictures)
+            for (const auto& w : host.desktop.windows)
+                for (const auto& g : w.graphs) (*pictures)["graph" + std::to_string(g.id) + ".svg"] = graphSvg(g);
         if (coverage)
             for (const auto& [s, lines] : host.interp.covered) (*coverage)[s].insert(lines.begin(), lines.end());
         // Errors and unused answers fail a scenario unless it expects them.

@@ -24,8 +24,10 @@ using Coverage = std::map<std::string, std::set<int>>;
 
 // Loads and runs a scenario's JSON text against a fresh host on the library.
 // `limits`, when given, replaces the interpreter's default limits.
+// `pictures`, when given, receives every graph sheet at the end as an SVG
+// picture, by file name ("graph3.svg": the sheet's tab id).
 ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& scenarioText, Coverage* coverage,
-                            const Limits* limits = nullptr);
+                            const Limits* limits = nullptr, std::map<std::string, std::string>* pictures = nullptr);
 
 // Prepares a host from a scenario's set-up keys (everything but run and
 // expect).  Throws std::runtime_error naming the faulty key.

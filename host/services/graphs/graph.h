@@ -53,7 +53,9 @@ struct Graph {
     std::vector<Axis> axes;  // the x axis first once there is one
     std::vector<GraphObject> objects;
     bool modified = false;
-    long nextObjectId = 1;   // ids of curves, axes and objects share one counter
+    // Ids of curves, axes and objects share one counter, from 1001 so that no
+    // object's id is also a graph tab's id (scripts address both by id).
+    long nextObjectId = 1001;
 
     std::string name() const { return path.empty() ? untitled : path; }
     std::string newId() { return std::to_string(nextObjectId++); }
