@@ -21,6 +21,7 @@
 #include "../core/scenario.h"
 #include "../lang/errors.h"
 #include "../lang/parser.h"
+#include "../services/graphs/svg.h"
 #include "terminal_dialogs.h"
 
 #ifndef VELDRANE_SOURCE_DIR
@@ -277,7 +278,28 @@ const ActionHelp kActions[] = {
     {"cat", "show a file of the sandbox: #cat FILE", "#cat startup.txt prints the file's text."},
     {"menus", "list menu items with their keys and enabling: #menus [BAR]",
      "#menus lists every item's path, shortcut and enable expression; #menus SchemMain only that bar's."},
+    {"plot", "draw the current graph sheet as an SVG picture: #plot [FILE]",
+     "#plot writes the graph sheet in view to graph.svg in the real current folder (not the sandbox);\n"
+     "#plot out/amp.svg to that file. Open it in a browser."},
 };
+
+// #plot: the current graph sheet as an SVG file on the real disk.
+bool plotPicture(vh::Host& host, const std::string& rest) {
+    vh::Graph* g = host.desktop.currentGraph();
+    if (!g) {
+        std::cerr << "*** Error: no graph sheet is open\n";
+        return false;
+    }
+    std::string file = rest.empty() ? "graph.svg" : rest;
+    std::ofstream f(file, std::ios::binary);
+    f << vh::graphSvg(*g);
+    if (!f) {
+        std::cerr << "*** Error: cannot write " << file << "\n";
+        return false;
+    }
+    std::cout << "wrote " << file << "\n";
+    return true;
+}
 
 // #record: a summary, or the sections named.
 bool showRecord(const vh::Host& host, const std::string& rest) {
@@ -364,7 +386,7 @@ void printHelp(const vh::Host& host, const std::string& topic) {
                      "Actions of the user:\n";
         for (const auto& a : kActions) {
             std::string n = a.name;
-            if (n == "help" || n == "record" || n == "ls" || n == "cat" || n == "menus" || host.steps.count(n))
+            if (n == "help" || n == "record" || n == "ls" || n == "cat" || n == "menus" || n == "plot" || host.steps.count(n))
                 std::cout << "  #" << n << std::string(n.size() < 14 ? 14 - n.size() : 1, ' ') << a.line << "\n";
         }
         for (const auto& [n, fn] : host.steps) {
@@ -393,6 +415,7 @@ bool shellStep(vh::Host& host, const std::string& line) {
     if (name == "record") return showRecord(host, rest);
     if (name == "ls" || name == "cat") return showSandbox(host, name, rest);
     if (name == "menus") return showMenus(host, rest);
+    if (name == "plot") return plotPicture(host, rest);
     auto it = host.steps.find(name);
     if (it == host.steps.end()) {
         std::cerr << "*** Error: no action #" << name << "; #help lists them\n";

@@ -233,6 +233,18 @@ class Piped(unittest.TestCase):
         self.assertEqual(planned.returncode, 1)
         self.assertIn("script 'open_sc' is not in this library yet", planned.stderr)
 
+    def test_plot_draws_the_graph_sheet_in_view(self):
+        with tempfile.TemporaryDirectory() as out:
+            picture = os.path.join(out, "ramp.svg")
+            done = self.run_shell("Plot /name ramp '[0, 1, 4]'\n#plot %s\n" % picture)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(picture) as f:
+                svg = f.read()
+            self.assertIn('<path class="curve" data-name="ramp"', svg)
+            nothing = self.run_shell("#plot %s\n" % picture)
+            self.assertEqual(nothing.returncode, 1)
+            self.assertIn("no graph sheet is open", nothing.stderr)
+
     def test_each_command_explains_itself_and_wrong_options_are_named(self):
         helped = subprocess.run([HOST, "lint", "--help"], capture_output=True, text=True, timeout=60)
         self.assertEqual(helped.returncode, 0)
