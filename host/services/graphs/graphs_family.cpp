@@ -17,12 +17,14 @@ using Args = std::vector<Value>;
 // grading that /autoxlog and /autoylog choose.
 bool wantsLog(const Value& v) {
     if (v.size() < 2 || !v.isNumber() || v.isComplex()) return false;
-    double lo = INFINITY, hi = -INFINITY;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        double x = 0;
-        if (!v.numberAt(i, x) || !(x > 0)) return false;
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
+    // One pass over the stored reals: a log axis is wrong for the first value
+    // that is not positive.
+    const std::vector<double>& r = v.reals();
+    double lo = r[0], hi = r[0];
+    for (double x : r) {
+        if (!(x > 0)) return false;
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
     }
     return hi / lo >= 10;
 }

@@ -1,0 +1,80 @@
+// Plotting a long waveform, side by side with a hand-written C++ pass over
+// the same data doing the same work: Plot evaluates v*2 over 1,000,000
+// points and checks both axes for log grading (/autoxlog /autoylog).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "core/host.h"
+
+#ifndef SCRIPTDLL_PATH
+#define SCRIPTDLL_PATH "libScriptDll.so"
+#endif
+
+namespace {
+
+constexpr std::size_t kPoints = 1000000;
+
+std::vector<double> timeAxis() {
+    std::vector<double> t(kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i) t[i] = 1e-9 * static_cast<double>(i + 1);
+    return t;
+}
+
+std::vector<double> wave(const std::vector<double>& t) {
+    std::vector<double> v(kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i) v[i] = 1.5 + std::sin(2 * M_PI * 1e5 * t[i]);
+    return v;
+}
+
+void PlotMillionPoints(benchmark::State& state) {
+    vh::Host host(SCRIPTDLL_PATH);
+    std::vector<double> t = timeAxis();
+    vh::DataGroup g;
+    g.name = "tran1";
+    vh::Value tv = vh::Value::numbers(t);
+    tv.setUnits("Secs");
+    vh::Value vv = vh::Value::numbers(wave(t));
+    vv.setUnits("V");
+    vv.setX(std::make_shared<const vh::Value>(tv));
+    g.set("time", tv);
+    g.set("v", vv);
+    host.data.add(std::move(g));
+    host.data.setCurrent("tran1");
+    for (auto _ : state) {
+        if (!host.runLine(state.range(0) ? "Plot /autoxlog /autoylog /name twice :v*2" : "Plot /name twice :v*2")) state.SkipWithError("Plot failed");
+        state.PauseTiming();
+        host.desktop.windows.clear();
+        host.desktop.currentGraphWindow = 0;
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_point"] = benchmark::Counter(kPoints * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(PlotMillionPoints)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same work by hand: the doubled values into a new vector, and the
+// smallest and largest of x and y for the log decision.
+void HandPassMillionPoints(benchmark::State& state) {
+    std::vector<double> t = timeAxis(), v = wave(t);
+    for (auto _ : state) {
+        std::vector<double> w(kPoints);
+        double lo = INFINITY, hi = -INFINITY, xlo = INFINITY, xhi = -INFINITY;
+        for (std::size_t i = 0; i < kPoints; ++i) {
+            w[i] = v[i] * 2;
+            lo = std::min(lo, w[i]);
+            hi = std::max(hi, w[i]);
+            xlo = std::min(xlo, t[i]);
+            xhi = std::max(xhi, t[i]);
+        }
+        benchmark::DoNotOptimize(w.data());
+        benchmark::DoNotOptimize(lo + hi + xlo + xhi);
+    }
+    state.counters["ns_per_point"] = benchmark::Counter(kPoints * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(HandPassMillionPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
