@@ -126,10 +126,20 @@ struct Linter {
             }
         }
         if (iequals(*cl.name, "Execute") && !cl.words.empty()) {
-            const Word& w = cl.words[0].kind == Word::Kind::Plain && !cl.words[0].text.empty() && cl.words[0].text[0] == '/'
-                                ? cl.words.back()
-                                : cl.words[0];
-            if (w.kind != Word::Kind::Plain || !w.hasBraces()) checkCommand(s.line, std::string(w.text), "script");
+            // Leading switches belong to Execute (none takes a value); the next
+            // word names the script, and the words after it are its arguments.
+            // With /literal the word is a command line, not a script's name.
+            std::size_t first = 0;
+            bool literal = false;
+            while (first < cl.words.size() && cl.words[first].kind == Word::Kind::Plain && cl.words[first].text.size() > 1 &&
+                   cl.words[first].text[0] == '/') {
+                if (iequals(std::string(cl.words[first].text.substr(1)), "literal")) literal = true;
+                ++first;
+            }
+            if (first < cl.words.size() && !literal) {
+                const Word& w = cl.words[first];
+                if (w.kind != Word::Kind::Plain || !w.hasBraces()) checkCommand(s.line, std::string(w.text), "script");
+            }
         }
     }
 

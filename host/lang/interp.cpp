@@ -42,8 +42,12 @@ const std::string& Interpreter::Frame::name() const {
 Interpreter::Interpreter(Registry& registry, ScriptSource& scripts) : registry_(registry), scripts_(scripts) {
     shell_.locals = &globals_;
     // Language built-ins that read the interpreter's own state.
+    // ExistVec(name): 1 exactly when Vec(name) finds a vector: a variable,
+    // `:name`, or a plain name (such as 'Q1#C') of the current data group.
     registry_.add(FunctionDef{"ExistVec", 1, 1, [](Interpreter& in, const std::vector<Value>& a) {
-        return Value::number(in.exists(argText(a, 0, "ExistVec")) ? 1 : 0);
+        std::string name = argText(a, 0, "ExistVec");
+        bool found = in.exists(name) || (!name.empty() && name[0] != ':' && in.groupVector && in.groupVector(name));
+        return Value::number(found ? 1 : 0);
     }});
     registry_.add(FunctionDef{"True", 1, 1, [](Interpreter& in, const std::vector<Value>& a) {
         const Value* v = in.lookup(argText(a, 0, "True"));
@@ -232,10 +236,15 @@ Slot* Interpreter::letSlotSlow(VarCache& c, Name key) {
 Value Interpreter::evaluateText(const std::string& expr) {
     ExprPtr e;
     try {
-        e = parseExpression(expr);
+        e = parseExpressionText(expr);
     } catch (const ParseError& pe) {
         throw ScriptError(std::string("bad expression '") + expr + "': " + pe.what());
     }
+    struct Depth {
+        int& d;
+        explicit Depth(int& x) : d(x) { ++d; }
+        ~Depth() { --d; }
+    } depth(exprText_);
     return evaluate(*e);
 }
 
@@ -245,6 +254,7 @@ Value Interpreter::evaluate(const Expr& e) {
             return e.value();
         case Expr::Kind::Var: {
             const Value* v = lookupVar(e);
+            if (!v) v = dataName(e);
             if (!v) noVector(e);
             return *v;
         }

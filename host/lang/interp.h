@@ -211,8 +211,13 @@ private:
         if (e.kind == Expr::Kind::Literal) return e.literal.get();
         if (e.kind != Expr::Kind::Var) return nullptr;
         if (const Value* v = lookupVar(e)) return v;
+        if (const Value* v = dataName(e)) return v;
         noVector(e);
     }
+    // Inside an expression text (evaluateText): a name no variable holds is a
+    // vector of the current data group, as Vec finds it; else null.
+    const Value* dataName(const Expr& e) { return exprText_ > 0 && groupVector ? groupVector(*e.name) : nullptr; }
+    int exprText_ = 0;
     [[noreturn]] static void noVector(const Expr& e);
     // Arithmetic over whole vectors in one pass (fused.cpp); false when the
     // expression is not such (then it is evaluated operator by operator).

@@ -46,7 +46,7 @@ struct Token {
 
 class Lexer {
 public:
-    Lexer(std::string_view src, int line) : s_(src), line_(line) {}
+    Lexer(std::string_view src, int line, bool hashNames = false) : s_(src), line_(line), hashNames_(hashNames) {}
 
     void all(std::vector<Token>& out) {
         for (;;) {
@@ -89,7 +89,9 @@ private:
         }
         if (isIdentStart(c)) {
             std::size_t start = i_;
-            while (i_ < s_.size() && isIdentChar(s_[i_])) ++i_;
+            // In an expression text a name may also hold '#' after its first
+            // character (the simulation's names: C1#1, U3.Q1#C, D#0).
+            while (i_ < s_.size() && (isIdentChar(s_[i_]) || (hashNames_ && s_[i_] == '#'))) ++i_;
             t.kind = Token::Kind::Ident;
             t.text.assign(s_.substr(start, i_ - start));
             return t;
@@ -133,15 +135,16 @@ private:
 
     std::string_view s_;
     int line_;
+    bool hashNames_;
     std::size_t i_ = 0;
 };
 
 // ---------------------------------------------------------------- expressions
 class ExprParser {
 public:
-    ExprParser(std::string_view src, int line) : toks_(buffer()), line_(line) {
+    ExprParser(std::string_view src, int line, bool hashNames = false) : toks_(buffer()), line_(line) {
         toks_.clear();
-        Lexer(src, line).all(toks_);
+        Lexer(src, line, hashNames).all(toks_);
     }
     ~ExprParser() { --depth(); }
 
@@ -413,10 +416,10 @@ std::size_t findKeyword(std::string_view s, std::string_view word, std::size_t f
     return std::string::npos;
 }
 
-ExprPtr parseExpr(std::string_view text, int line) {
+ExprPtr parseExpr(std::string_view text, int line, bool hashNames = false) {
     std::string_view t = trim(text);
     if (t.empty()) throw ParseError(line, "expected an expression");
-    ExprParser p(t, line);
+    ExprParser p(t, line, hashNames);
     ExprPtr e = p.parse();
     if (!p.atEnd()) throw ParseError(line, "unexpected text" + p.near());
     return e;
@@ -628,6 +631,8 @@ std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<
 }
 
 ExprPtr parseExpression(const std::string& text) { return parseExpr(text, 0); }
+
+ExprPtr parseExpressionText(const std::string& text) { return parseExpr(text, 0, true); }
 
 int argumentNumber(const std::string& key) {
     if (key.size() <= 4 || key.compare(0, 4, "$arg") != 0) return -1;

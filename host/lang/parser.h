@@ -35,6 +35,9 @@ bool leavesBlockOpen(const std::string& text);
 
 // Parses one expression (the whole of `text`).  Throws ParseError with line 0.
 ExprPtr parseExpression(const std::string& text);
+// The same for an expression text handed to Plot, Curve or EvalExpr: a name
+// may also hold '#' after its first character (C1#1, U3.Q1#C).
+ExprPtr parseExpressionText(const std::string& text);
 
 // Splits a line at the `;` that stand outside quotes, braces, brackets and
 // parentheses.  Text after a piece that begins with `*` is a comment and dropped.

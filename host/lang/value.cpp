@@ -212,6 +212,7 @@ const std::vector<std::size_t> kNoDivisions;
 
 const std::shared_ptr<const Value>& Value::x() const { return attrs_ ? attrs_->x : kNoX; }
 const std::string& Value::units() const { return attrs_ ? attrs_->units : kNoUnits; }
+const std::string& Value::physType() const { return attrs_ ? attrs_->physType : kNoUnits; }
 const std::vector<std::size_t>& Value::divisions() const { return attrs_ ? attrs_->divisions : kNoDivisions; }
 
 Value::Attributes& Value::ownAttributes() {
@@ -228,6 +229,11 @@ void Value::setX(std::shared_ptr<const Value> x) {
 void Value::setUnits(std::string units) {
     if (units.empty() && !attrs_) return;
     ownAttributes().units = std::move(units);
+}
+
+void Value::setPhysType(std::string type) {
+    if (type.empty() && !attrs_) return;
+    ownAttributes().physType = std::move(type);
 }
 
 void Value::setDivisions(std::vector<std::size_t> divisions) {

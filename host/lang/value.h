@@ -1,13 +1,14 @@
 // The language's value: a vector of numbers (real or complex) or of strings,
-// optionally carrying an x (reference) vector, units and divisions.
+// optionally carrying an x (reference) vector, units, a physical type and
+// divisions.
 //
 // How it is held, so that the common cases cost no heap allocation and no copy:
 // - one real number, or one text short enough for the string's own buffer,
 //   is held inline;
 // - anything else lives in a store shared between copies of the value and
 //   copied only when one of them is written (copy on write);
-// - the attributes (x vector, units, divisions) live in a block of their own,
-//   shared the same way, and absent for the values that have none.
+// - the attributes (x vector, units, physical type, divisions) live in a block
+//   of their own, shared the same way, and absent for the values that have none.
 // Values are not shared between threads.
 #pragma once
 
@@ -132,13 +133,20 @@ public:
 
     // Attributes carried along with the data.
     const std::shared_ptr<const Value>& x() const;  // reference (x) vector, or null
-    const std::string& units() const;                // units or physical type
+    const std::string& units() const;                // "V", "Secs"...; "" for none
+    // A physical type that the units cannot tell ("Logic" for a digital
+    // vector); "" when the type follows from the units.
+    const std::string& physType() const;
     const std::vector<std::size_t>& divisions() const;  // start index of each division
     void setX(std::shared_ptr<const Value> x);
     void setUnits(std::string units);
+    void setPhysType(std::string type);
     void setDivisions(std::vector<std::size_t> divisions);
     bool hasAttributes() const { return attrs_ != nullptr; }
-    // Takes all three attributes of another value (shared, not copied).
+    // Both hold their elements in the one shared store (one is a copy of the
+    // other, neither written since); false for elements held inline.
+    bool sharesElements(const Value& o) const { return rep_ == Rep::Heap && o.rep_ == Rep::Heap && store_ == o.store_; }
+    // Takes all the attributes of another value (shared, not copied).
     void shareAttributes(const Value& from) { attrs_ = from.attrs_; }
     void clearAttributes() { attrs_.reset(); }
 
@@ -152,6 +160,7 @@ private:
     struct Attributes {
         std::shared_ptr<const Value> x;
         std::string units;
+        std::string physType;
         std::vector<std::size_t> divisions;
     };
     // Gives an inline element a copy in a store, for the const vector

@@ -22,6 +22,13 @@ TEST(Lint, ReportsEachFaultWhereItStands) {
         {"Let n = Length(1, 2)\n", "s/bad.zqscr:1:1: error: function Length takes 1 arguments, not 2"},
         {"for k = 1 to 2\n   Let y = Twice(k, 2, 3)\nnext\n", "s/bad.zqscr:2:4: error: function Twice takes 1 to 2 arguments, not 3"},
         {"Let y = NoFunction(1)\n", "s/bad.zqscr:1:1: error: unknown function 'NoFunction'"},
+        // Execute: the first word after its switches names the script; the words
+        // after it (references included) are the script's arguments.
+        {"Execute /ne twice 3 @y\n", ""},
+        {"Execute /ne /noerr nosuch 3 @y\n", "s/bad.zqscr:1:1: error: unknown script 'nosuch'"},
+        {"Execute /ne {name} @y\n", ""},
+        {"Execute /literal 'NoSuch 1'\n", ""},
+        {"Plot /coll /autoylog /autoxlog /name {label} {expr}\n", ""},
     };
     for (auto [text, want] : cases) {
         auto all = sources;

@@ -88,6 +88,29 @@ TEST(Values, AttributesAreSharedAndCopiedOnWrite) {
     EXPECT_FALSE(none.x());
 }
 
+TEST(Values, PhysicalTypeIsAnAttributeLikeUnits) {
+    Value v = Value::numbers({0, 1, 1});
+    EXPECT_EQ(v.physType(), "");
+    v.setPhysType("");
+    EXPECT_FALSE(v.hasAttributes());  // clearing what is not there makes no block
+    v.setPhysType("Logic");
+    Value w = v;
+    w.setPhysType("");
+    w.setUnits("V");
+    EXPECT_EQ(v.physType(), "Logic");
+    EXPECT_EQ(v.units(), "");
+    EXPECT_EQ(w.physType(), "");
+    Value shared;
+    shared.shareAttributes(v);
+    EXPECT_EQ(shared.physType(), "Logic");
+    // Copies hold the same elements until one is written.
+    Value copy = v;
+    EXPECT_TRUE(copy.sharesElements(v));
+    copy.reals()[0] = 5;
+    EXPECT_FALSE(copy.sharesElements(v));
+    EXPECT_FALSE(Value::number(1).sharesElements(Value::number(1)));
+}
+
 TEST(Values, NumbersFormatAsTenSignificantDigits) {
     const std::pair<double, const char*> cases[] = {
         {0, "0"},           {-0.0, "0"},          {42, "42"},        {-7, "-7"},

@@ -1,9 +1,10 @@
 // The small stateless families that share the workbench's own model (options,
 // system values, messages, dialogs, the sandbox's files, paths, vectors, text,
-// math, timers, user functions), put in together.
+// math, waveforms, timers, user functions), put in together.
 #include <stdexcept>
 
 #include "../../lang/errors.h"
+#include "../groups/groups.h"
 #include "family.h"
 
 namespace vh {
@@ -20,6 +21,7 @@ void addCommonFamily(Family& f) {
     registerTimers(f.registry, f.wb);
     registerUserFunctions(f.registry, f.wb);
     registerPaths(f.registry, f.wb);
+    registerWaveforms(f.registry, f.wb, f.models.get<DataGroups>());
     // Files of the sandbox (given by `files`) made read-only; in the record,
     // the read-only files at the end.
     f.sections["readOnly"] = Section{[&wb = f.wb](const json& j) {

@@ -105,5 +105,9 @@ void registerMath(Registry&, Workbench&);
 void registerTimers(Registry&, Workbench&);
 void registerUserFunctions(Registry&, Workbench&);
 void registerPaths(Registry&, Workbench&);
+// Waveforms (Ref, Units, Mean1, Maxima, ComposeDigital...) read the data
+// groups' vectors and x names.
+class DataGroups;
+void registerWaveforms(Registry&, Workbench&, DataGroups&);
 
 }  // namespace vh

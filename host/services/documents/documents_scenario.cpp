@@ -40,7 +40,8 @@ std::string docPath(const Scene& h, const json& j, const std::string& where) {
 }
 
 Schematic loadSchematic(const Scene& h, const json& j, const std::string& where) {
-    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances", "wires", "selection", "highlighted"});
+    onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances", "wires", "selection", "highlighted",
+                     "reference", "netlisted", "buses"});
     Schematic s;
     s.path = docPath(h, j, where);
     s.untitled = text(j, "untitled", where);
@@ -57,7 +58,8 @@ Schematic loadSchematic(const Scene& h, const json& j, const std::string& where)
 }
 
 Graph loadGraph(const Scene& h, const json& j, const std::string& where, std::set<int>& tabIds) {
-    onlyKeys(j, where, {"id", "path", "untitled", "title", "modified", "properties", "curves"});
+    onlyKeys(j, where, {"id", "path", "untitled", "title", "modified", "properties", "axes", "curves", "cursors", "dimensions",
+                        "maxCursors"});
     Graph g = h.desktop.newGraph();
     if (j.contains("id")) {
         g.id = integer(j, "id", where, 0);
@@ -72,17 +74,7 @@ Graph loadGraph(const Scene& h, const json& j, const std::string& where, std::se
     g.title = text(j, "title", where);
     g.modified = boolean(j, "modified", where);
     g.props = propsFromJson(j, where);
-    if (j.contains("curves")) {
-        if (!j["curves"].is_array()) throw std::runtime_error(where + ".curves: expected a list");
-        for (std::size_t k = 0; k < j["curves"].size(); ++k) {
-            const json& cj = j["curves"][k];
-            std::string cw = where + ".curves[" + std::to_string(k) + "]";
-            onlyKeys(cj, cw, {"name", "properties"});
-            g.curves.emplace_back();
-            g.curves.back().name = text(cj, "name", cw);
-            g.curves.back().props = propsFromJson(cj, cw);
-        }
-    }
+    loadGraphContents(g, j, where);  // axes, curves, cursors, dimensions (graph_json.cpp)
     return g;
 }
 

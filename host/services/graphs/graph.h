@@ -22,6 +22,9 @@ struct Axis {
     std::string label;
     bool log = false;
     bool digital = false;  // a digital axis (Plot /dig)
+    // Limits: automatic (following the data) unless fixed by the scenario.
+    bool autoLimits = true;
+    double min = 0, max = 0;
 };
 
 struct Curve {
@@ -53,6 +56,8 @@ struct Graph {
     std::vector<Axis> axes;  // the x axis first once there is one
     std::vector<GraphObject> objects;
     bool modified = false;
+    // The most cursors the graph holds; 0 for no limit (cursors.cpp).
+    int maxCursors = 0;
     // Ids of curves, axes and objects share one counter, from 1001 so that no
     // object's id is also a graph tab's id (scripts address both by id).
     long nextObjectId = 1001;

@@ -5,6 +5,7 @@
 
 #include "../../lang/errors.h"
 #include "../common/fields.h"
+#include "cursors.h"
 #include "graphs_family.h"
 
 namespace vh {
@@ -183,6 +184,31 @@ void addGraphsFamily(Family& f) {
     Desktop& desktop = f.models.get<Desktop>();
     DataGroups& data = f.models.get<DataGroups>();
     registerGraphs(f.registry, desktop, data);
+    registerCursors(f.registry, f.wb, desktop);
+    registerCurveFunctions(f.registry);
+    // {"dragCursor": {"cursor": "main"|"ref"|ID, "curve": ID, "run": N, "x": X}}:
+    // the user drags a cursor of the current graph along its curve to x, or
+    // from its centre onto another curve or run; its y follows the curve.
+    f.steps["dragCursor"] = [&desktop](const json& j) {
+        const char* form = "dragCursor step: expected {\"cursor\": \"main\", \"x\": 0.004} (optional \"curve\", \"run\")";
+        if (!j.is_object() || !j.contains("cursor") || !j["cursor"].is_string()) throw std::runtime_error(form);
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (it.key() != "cursor" && it.key() != "curve" && it.key() != "run" && it.key() != "x") throw std::runtime_error(form);
+        Graph* g = desktop.currentGraph();
+        if (!g) throw std::runtime_error("dragCursor step: no graph is open");
+        std::string which = j["cursor"].get<std::string>();
+        GraphObject* c = which == "main" ? cursors::mainCursor(*g) : which == "ref" ? cursors::refCursor(*g) : g->object(which);
+        if (!c || c->type != "Crosshair") throw std::runtime_error("dragCursor step: no cursor '" + which + "' on the current graph");
+        try {
+            if (j.contains("curve")) cursors::setProperty(*g, c->id, "Curve", j["curve"].get<std::string>(), "dragCursor");
+            if (j.contains("run")) cursors::setProperty(*g, c->id, "Run", std::to_string(j["run"].get<int>()), "dragCursor");
+            if (j.contains("x")) cursors::setProperty(*g, c->id, "X", cursors::number(j["x"].get<double>()), "dragCursor");
+        } catch (const ScriptError& e) {
+            throw std::runtime_error(std::string(e.what()) + " (step)");
+        } catch (const json::exception&) {
+            throw std::runtime_error(form);
+        }
+    };
 }
 
 }  // namespace vh

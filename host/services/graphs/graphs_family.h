@@ -10,5 +10,11 @@ namespace vh {
 
 void registerGraphs(Registry&, Desktop&, DataGroups&);
 void addGraphsFamily(Family&);
+// Graph objects and cursors (cursor_builtins.cpp); curve data functions
+// (curve_functions.cpp).
+void registerCursors(Registry&, Workbench&, Desktop&);
+void registerCurveFunctions(Registry&);
+// Where DATA meets the level Y, ascending (XFromY).
+std::vector<double> levelCrossings(const Value& data, double y);
 
 }  // namespace vh

@@ -1,7 +1,8 @@
 // A graph sheet as an SVG picture: one plot area per y axis, stacked, sharing
 // the x axis; ticks at 1-2-5 steps (or decades on a log axis) labelled in
 // engineering notation with the axis units; each curve a path, thinned to a
-// few points per pixel column; cursors as dashed lines with their labels.
+// few points per pixel column; cursors (but hidden ones) as dashed lines with
+// their labels.
 #include "svg.h"
 
 #include <algorithm>
@@ -187,7 +188,7 @@ std::string graphSvg(const Graph& g) {
       << esc(xAxis && !xAxis->units.empty() ? xAxis->units : "?") << "</text>\n";
     // Cursors: a dashed line at their x, with their label and readout.
     for (const auto& obj : g.objects) {
-        if (obj.type != "Crosshair") continue;
+        if (obj.type != "Crosshair" || obj.props.value("Hidden") == "true") continue;  // hidden cursors are not drawn
         const std::string* xs = obj.props.get("X");
         double xv = 0;
         if (!xs || std::sscanf(xs->c_str(), "%lf", &xv) != 1) continue;

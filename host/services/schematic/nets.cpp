@@ -8,14 +8,14 @@
 
 namespace vh {
 
-namespace {
-
 // Whether p lies on the segment a-b (ends included).
 bool onSegment(Point p, Point a, Point b) {
     long long cross = static_cast<long long>(b.x - a.x) * (p.y - a.y) - static_cast<long long>(b.y - a.y) * (p.x - a.x);
     if (cross != 0) return false;
     return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y);
 }
+
+namespace {
 
 struct Joins {
     std::vector<int> parent;
@@ -71,6 +71,12 @@ Nets computeNets(const Schematic& s) {
             if (it == names.end()) it = names.emplace(j.root(n), "N" + std::to_string(next++)).first;
             out.pins[i].push_back(it->second);
         }
+    // Wires that reach no pin form nets of their own, numbered after those.
+    for (int n : wireNode) {
+        auto it = names.find(j.root(n));
+        if (it == names.end()) it = names.emplace(j.root(n), "N" + std::to_string(next++)).first;
+        out.wires.push_back(it->second);
+    }
     return out;
 }
 

@@ -69,6 +69,9 @@ struct Instance {
     Point at;        // the origin's place on the sheet
     int orientation = 0;
     std::vector<Pin> pins;
+    // The names the simulation gives the currents into its pins where they
+    // are not REF#NAME (set from a scenario), by pin; may be shorter than pins.
+    std::vector<std::string> pinCurrents;
     // A hierarchical component (placed with Inst /comp): the file it shows.
     std::string component;
 
@@ -92,6 +95,13 @@ struct Wire {
     Point a, b;
 };
 
+// A bus: a name and its wires.  Bus wires join no pin and no ordinary wire;
+// the simulation names its bits NAME#0, NAME#1...
+struct Bus {
+    std::string name;
+    std::vector<Wire> wires;
+};
+
 struct Schematic {
     std::string path;      // full path as scripts see it; "" while untitled
     std::string untitled;  // the name of an untitled schematic ("Untitled1")
@@ -111,6 +121,10 @@ struct Schematic {
     // Its place in the hierarchy: "" at the top, else the path of references
     // of the instances above it ("X1.X3").
     std::string reference;
+    // Whether its nets have been named by netlisting it (probes see no net
+    // names while false).
+    bool netlisted = true;
+    std::vector<Bus> buses;
     bool modified = false;
     bool readOnly = false;
     int lastHandle = 0;  // the greatest handle ever given

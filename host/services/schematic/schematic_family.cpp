@@ -25,6 +25,34 @@ void addSchematicFamily(Family& f) {
     registerSchematicProperties(f.registry, desktop);
     registerSchematicPlacement(f.registry, f.wb, desktop, symbols, undo);
     registerNetlist(f.registry, f.wb, desktop);
+    ProbeState& probe = f.models.get<ProbeState>();
+    registerProbing(f.registry, f.wb, desktop, probe);
+    // probePoint: [x, y], where the mouse is over the schematic before the run
+    // (a key's probe point); the run step {"probePoint": [x, y]} moves it.
+    auto loadProbe = [&probe](const json& j, const char* where) {
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            throw std::runtime_error(std::string(where) + ": expected [x, y]");
+        probe.has = true;
+        probe.x = j[0].get<double>();
+        probe.y = j[1].get<double>();
+    };
+    f.sections["probePoint"] = Section{[loadProbe](const json& j) { loadProbe(j, "probePoint"); },
+                                       [&probe]() { return probe.has ? json::array({probe.x, probe.y}) : json(nullptr); }};
+    f.steps["probePoint"] = [loadProbe](const json& j) { loadProbe(j, "probePoint step"); };
+    // A command run by a key step runs with ProcessingAccelerator() 1.
+    f.ready.push_back([&probe, &steps = f.steps]() {
+        auto key = steps.find("key");
+        if (key == steps.end()) return;
+        Step pressed = key->second;
+        key->second = [&probe, pressed](const json& j) {
+            struct Flag {
+                bool& b;
+                explicit Flag(bool& x) : b(x) { b = true; }
+                ~Flag() { b = false; }
+            } flag(probe.accelerator);
+            pressed(j);
+        };
+    });
     SymbolSheet& sheet = f.models.get<SymbolSheet>();
     registerSymbolImport(f.registry, f.wb, desktop, sheet);
     f.sections["symbolSheet"] = Section{nullptr, [&sheet]() {

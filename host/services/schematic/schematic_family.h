@@ -28,9 +28,23 @@ Symbol componentSymbol(Workbench& wb, const std::string& path, const char* fn);
 
 // The net of each pin of each instance (instances in schematic order, pins in
 // their order): "0" for ground, N1, N2... for the others.
+// Wires have their nets too (a net of wires alone is numbered after the
+// nets that reach a pin).
 struct Nets {
     std::vector<std::vector<std::string>> pins;
+    std::vector<std::string> wires;  // in the schematic's wire order
 };
+// Whether p lies on the segment a-b (ends included).
+bool onSegment(Point p, Point a, Point b);
+
+// Where the user last clicked for a probe (or, for a key, where the mouse is),
+// and whether the command running came from a key.
+struct ProbeState {
+    bool has = false;
+    double x = 0, y = 0;
+    bool accelerator = false;
+};
+void registerProbing(Registry&, Workbench&, Desktop&, ProbeState&);
 Nets computeNets(const Schematic& s);
 std::string writeNetlist(const Schematic& s);
 

@@ -94,9 +94,14 @@ void loadSchematicContents(Schematic& s, const json& j, const std::string& where
                 for (std::size_t n = 0; n < ij["pins"].size(); ++n) {
                     const json& pj = ij["pins"][n];
                     std::string pw = iw + ".pins[" + std::to_string(n) + "]";
-                    onlyKeys(pj, pw, {"name", "number", "offset"});
+                    onlyKeys(pj, pw, {"name", "number", "offset", "current"});
                     Point at = pj.contains("offset") ? pointFromJson(pj["offset"], pw + ".offset") : Point{};
                     i.pins.push_back(Pin{text(pj, "name", pw), text(pj, "number", pw, std::to_string(n + 1)), at.x, at.y});
+                    std::string current = text(pj, "current", pw);
+                    if (!current.empty()) {
+                        i.pinCurrents.resize(n + 1);
+                        i.pinCurrents[n] = current;
+                    }
                 }
             }
             bool selected = boolean(ij, "selected", iw);
@@ -112,6 +117,28 @@ void loadSchematicContents(Schematic& s, const json& j, const std::string& where
             std::string ww = where + ".wires[" + std::to_string(k) + "]";
             if (!wj.is_array() || wj.size() != 2) throw std::runtime_error(ww + ": expected [[x1, y1], [x2, y2]]");
             s.wires.push_back(Wire{pointFromJson(wj[0], ww + "[0]"), pointFromJson(wj[1], ww + "[1]")});
+        }
+    }
+    // Its place in the hierarchy, whether it has been netlisted, its buses.
+    if (j.contains("reference")) s.reference = text(j, "reference", where);
+    if (j.contains("netlisted")) s.netlisted = boolean(j, "netlisted", where);
+    if (j.contains("buses")) {
+        if (!j["buses"].is_array()) throw std::runtime_error(where + ".buses: expected a list");
+        for (std::size_t k = 0; k < j["buses"].size(); ++k) {
+            const json& bj = j["buses"][k];
+            std::string bw = where + ".buses[" + std::to_string(k) + "]";
+            onlyKeys(bj, bw, {"name", "wires"});
+            Bus b;
+            b.name = text(bj, "name", bw);
+            if (b.name.empty()) throw std::runtime_error(bw + ".name: a bus needs a name");
+            if (!bj.contains("wires") || !bj["wires"].is_array()) throw std::runtime_error(bw + ".wires: expected a list");
+            for (std::size_t n = 0; n < bj["wires"].size(); ++n) {
+                const json& wj = bj["wires"][n];
+                std::string ww = bw + ".wires[" + std::to_string(n) + "]";
+                if (!wj.is_array() || wj.size() != 2) throw std::runtime_error(ww + ": expected [[x1, y1], [x2, y2]]");
+                b.wires.push_back(Wire{pointFromJson(wj[0], ww + "[0]"), pointFromJson(wj[1], ww + "[1]")});
+            }
+            s.buses.push_back(std::move(b));
         }
     }
     if (j.contains("selection")) {
@@ -148,10 +175,13 @@ void schematicContentsJson(const Schematic& s, json& out) {
         if (!i.pins.empty()) {
             json pins = json::array();
             for (std::size_t k = 0; k < i.pins.size(); ++k)
+            {
                 pins.push_back(json{{"name", i.pins[k].name},
                                     {"number", i.pins[k].number},
                                     {"offset", pointJson(Point{i.pins[k].x, i.pins[k].y})},
                                     {"at", pointJson(i.pinAt(k))}});
+                if (k < i.pinCurrents.size() && !i.pinCurrents[k].empty()) pins.back()["current"] = i.pinCurrents[k];
+            }
             ij["pins"] = pins;
         }
         inst.push_back(ij);
@@ -160,6 +190,17 @@ void schematicContentsJson(const Schematic& s, json& out) {
     json wires = json::array();
     for (const auto& w : s.wires) wires.push_back(json::array({pointJson(w.a), pointJson(w.b)}));
     out["wires"] = wires;
+    if (!s.reference.empty()) out["reference"] = s.reference;
+    if (!s.netlisted) out["netlisted"] = false;
+    if (!s.buses.empty()) {
+        json buses = json::array();
+        for (const auto& b : s.buses) {
+            json bw = json::array();
+            for (const auto& w : b.wires) bw.push_back(json::array({pointJson(w.a), pointJson(w.b)}));
+            buses.push_back(json{{"name", b.name}, {"wires", bw}});
+        }
+        out["buses"] = buses;
+    }
     out["selection"] = s.selection;
     out["highlighted"] = s.highlighted;
 }
