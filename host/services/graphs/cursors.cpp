@@ -72,13 +72,20 @@ std::size_t runCount(const Value& data) { return data.divisions().empty() ? 1 : 
 
 Value run(const Value& data, std::size_t r) {
     const auto& div = data.divisions();
+    // A curve of one run that has its x vector is its own run: shared, not copied.
+    if (div.size() <= 1 && data.x() && data.isNumber()) return data;
     std::size_t from = 0, to = data.size();
     if (!div.empty()) {
         from = div[r];
         to = r + 1 < div.size() ? div[r + 1] : data.size();
     }
+    to = std::min(to, data.size());
+    std::size_t n = to > from ? to - from : 0;
     std::vector<double> re, im, xs;
-    for (std::size_t i = from; i < to && i < data.size(); ++i) {
+    re.reserve(n);
+    xs.reserve(n);
+    if (data.isComplex()) im.reserve(n);
+    for (std::size_t i = from; i < to; ++i) {
         re.push_back(data.real(i));
         if (data.isComplex()) im.push_back(data.imag(i));
         xs.push_back(xAt(data, i));
@@ -399,12 +406,44 @@ std::array<double, 4> axisLimits(Graph& g, const std::string& axisId, const char
     if (!a) throw fail(fn, "there is no axis '" + axisId + "' on the current graph");
     if (!a->autoLimits) return {a->min, a->max, a->log ? 1.0 : 0.0, 0.0};
     double lo = INFINITY, hi = -INFINITY;
+    // One pass over the stored numbers of each curve (a curve may hold a
+    // million points, and cursor commands ask for the limits every time).
+    auto take = [&lo, &hi](const std::vector<double>& values) {
+        // Four lanes, so that the comparisons do not wait on each other.
+        double l[4] = {lo, lo, lo, lo}, h[4] = {hi, hi, hi, hi};
+        std::size_t n = values.size(), i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k) {
+                double v = values[i + static_cast<std::size_t>(k)];
+                l[k] = v < l[k] ? v : l[k];
+                h[k] = v > h[k] ? v : h[k];
+            }
+        for (; i < n; ++i) {
+            l[0] = values[i] < l[0] ? values[i] : l[0];
+            h[0] = values[i] > h[0] ? values[i] : h[0];
+        }
+        for (int k = 0; k < 4; ++k) {
+            lo = std::min(lo, l[k]);
+            hi = std::max(hi, h[k]);
+        }
+    };
     for (const auto& c : g.curves) {
         if (!a->x && c.axis != a->id) continue;
-        for (std::size_t i = 0; i < c.data.size(); ++i) {
-            double v = a->x ? xAt(c.data, i) : magAt(c.data, i);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+        if (c.data.empty() || !c.data.isNumber()) continue;
+        if (a->x) {
+            if (c.data.x() && c.data.x()->isNumber()) {
+                take(c.data.x()->reals());
+            } else {
+                take({0.0, static_cast<double>(c.data.size() - 1)});
+            }
+        } else if (c.data.isComplex()) {
+            for (std::size_t i = 0; i < c.data.size(); ++i) {
+                double v = magAt(c.data, i);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        } else {
+            take(c.data.reals());
         }
     }
     if (lo > hi) lo = 0, hi = 1;  // no data: the empty axis's own range

@@ -195,8 +195,10 @@ std::string graphSvg(const Graph& g) {
         double x = scale(xv, xr, xlog, x0, x1);
         std::string label = obj.props.value("Label");
         std::string y = obj.props.value("Y");
+        bool nearRight = x > x1 - 140;  // the readout goes left of the line there, clear of the legend
         o << "<g class=\"cursor\"><line x1=\"" << x << "\" y1=\"" << kTop << "\" x2=\"" << x << "\" y2=\"" << kHeight - kBottom
-          << "\" stroke=\"#000\" stroke-dasharray=\"4,2\"/><text x=\"" << x + 3 << "\" y=\"" << kTop + 10 << "\">" << esc(label)
+          << "\" stroke=\"#000\" stroke-dasharray=\"4,2\"/><text x=\"" << (nearRight ? x - 3 : x + 3) << "\" y=\"" << kTop + 10
+          << "\" text-anchor=\"" << (nearRight ? "end" : "start") << "\">" << esc(label)
           << " " << esc(eng(xv)) << (y.empty() ? "" : ", " + esc(y)) << "</text></g>\n";
     }
     o << "</svg>\n";

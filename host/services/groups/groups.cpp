@@ -284,7 +284,8 @@ Value vectorValue(const json& j, const std::string& where);
 // linked once every vector is read (`xLinks`).
 Value vectorWithAttributes(const json& j, const std::string& where, std::string& xName) {
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "values" && it.key() != "imag" && it.key() != "units" && it.key() != "x" && it.key() != "divisions")
+        if (it.key() != "values" && it.key() != "imag" && it.key() != "units" && it.key() != "x" && it.key() != "divisions" &&
+            it.key() != "physType")
             throw std::runtime_error(where + ": unknown key \"" + it.key() + "\"");
     if (!j.contains("values")) throw std::runtime_error(where + ": a vector object needs \"values\"");
     Value v = vectorValue(j["values"], where + ".values");
@@ -303,6 +304,11 @@ Value vectorWithAttributes(const json& j, const std::string& where, std::string&
     if (j.contains("units")) {
         if (!j["units"].is_string()) throw std::runtime_error(where + ".units: expected a text");
         v.setUnits(j["units"].get<std::string>());
+    }
+    if (j.contains("physType")) {
+        // After the units: a type the units cannot give ("Logic").
+        if (!j["physType"].is_string()) throw std::runtime_error(where + ".physType: expected a text");
+        v.setPhysType(j["physType"].get<std::string>());
     }
     if (j.contains("x")) {
         if (!j["x"].is_string()) throw std::runtime_error(where + ".x: expected the name of a vector of the group");
@@ -370,6 +376,14 @@ void loadGroups(const Scene& h, const json& list) {
             try {
                 g->fileKey = h.wb.files.key(h.wb.translate(j["file"].get<std::string>()));
                 g->file = h.wb.files.full(g->fileKey);
+                // A data file that the scenario's files hold gives the group its
+                // vectors (large waveforms need not be written inline).
+                if (const std::string* text = h.wb.files.read(g->fileKey)) {
+                    DataGroup read = readDataFile(*text, where + ".file");
+                    for (auto& [name, v] : read.vectors) g->set(name, v);
+                    g->xNames.insert(g->xNames.end(), read.xNames.begin(), read.xNames.end());
+                    if (g->title.empty()) g->title = read.title;
+                }
             } catch (const ScriptError& e) {
                 throw std::runtime_error(where + ".file: " + e.what());
             }
