@@ -105,6 +105,80 @@ TEST(DocumentFormat, GraphReadsBackWhatItWrote) {
     EXPECT_EQ(back.curves[1].name, kAwkward);
 }
 
+TEST(DocumentFormat, GraphKeepsItsAxesCurveValuesAndObjects) {
+    Graph g;
+    g.title = "Bode";
+    g.axes = {Axis{"1001", true, "Hertz", "", true, false, true, 0, 0}, Axis{"1002", false, "dB", "", false, false, false, -40.5, 3}};
+    Curve c;
+    c.id = "1003", c.name = kAwkward, c.expr = "db(:out)", c.group = "ac1", c.axis = "1002";
+    c.data = Value::complexes({1, 0.1, 1e-300}, {0, -0.5, 2.5e-7});
+    c.data.setUnits("V");
+    Value f = Value::numbers({10, 100, 1000});
+    f.setUnits("Hertz");
+    c.data.setX(std::make_shared<const Value>(f));
+    c.data.setDivisions({0, 2});
+    g.curves = {c};
+    GraphObject cursor{"1004", "Crosshair", {}};
+    cursor.props.set("X", "0.1");
+    cursor.props.set("Label", kAwkward).flags = 1;
+    g.objects = {cursor};
+    g.maxCursors = 4;
+    g.nextObjectId = 1005;
+    Graph back = readGraph(writeGraph(g), "f");
+    ASSERT_EQ(back.axes.size(), 2u);
+    EXPECT_TRUE(back.axes[0].x && back.axes[0].log && back.axes[0].autoLimits);
+    EXPECT_EQ(back.axes[1].units, "dB");
+    EXPECT_FALSE(back.axes[1].autoLimits);
+    EXPECT_EQ(back.axes[1].min, -40.5);
+    ASSERT_EQ(back.curves.size(), 1u);
+    const Curve& b = back.curves[0];
+    EXPECT_EQ(b.name, kAwkward);
+    EXPECT_EQ(b.id, "1003");
+    EXPECT_EQ(b.expr, "db(:out)");
+    EXPECT_EQ(b.group, "ac1");
+    EXPECT_EQ(b.axis, "1002");
+    EXPECT_EQ(b.data.reals(), c.data.reals());  // exact, not printed to 10 digits
+    EXPECT_EQ(b.data.imags(), c.data.imags());
+    EXPECT_EQ(b.data.units(), "V");
+    ASSERT_TRUE(b.data.x());
+    EXPECT_EQ(b.data.x()->reals(), f.reals());
+    EXPECT_EQ(b.data.x()->units(), "Hertz");
+    EXPECT_EQ(b.data.divisions(), c.data.divisions());
+    ASSERT_EQ(back.objects.size(), 1u);
+    EXPECT_EQ(back.objects[0].type, "Crosshair");
+    EXPECT_EQ(back.objects[0].props.items, cursor.props.items);
+    EXPECT_EQ(back.maxCursors, 4);
+    EXPECT_EQ(back.nextObjectId, 1005);
+    // A file of the first form (names and properties only) reads as before.
+    Graph old = readGraph("VELDRANE GRAPH 1\ncurve\tv(out)\ncprop\tcolour\tred\n", "f");
+    ASSERT_EQ(old.curves.size(), 1u);
+    EXPECT_TRUE(old.curves[0].data.empty());
+    EXPECT_EQ(old.nextObjectId, 1001);
+}
+
+TEST(DocumentFormat, DamagedGraphFilesAreRefusedWithTheirLine) {
+    struct Case {
+        std::string text, message;
+    };
+    const std::vector<Case> cases = {
+        {"VELDRANE GRAPH 1\ncvalues\treal\tV\t1\n", "f line 2: 'cvalues' before any curve"},
+        {"VELDRANE GRAPH 1\ncurve\ta\ncvalues\treal\tV\t1\tx\n", "f line 3: 'x' is not a number"},
+        {"VELDRANE GRAPH 1\ncurve\ta\ncvalues\treal\tV\t1\t2\ncx\tSecs\t0\n", "f line 4: the x values are not as many as the curve's"},
+        {"VELDRANE GRAPH 1\ncurve\ta\ncvalues\treal\tV\t1\t2\ncdivisions\t0\t0\n", "f line 4: divisions must be rising start indexes within the curve"},
+        {"VELDRANE GRAPH 1\naxis\t1001\tz\tV\t0\t0\tauto\t0\t1\n", "f line 2: 'z' is not x or y"},
+        {"VELDRANE GRAPH 1\noprop\tX\t1\n", "f line 2: 'oprop' before any object"},
+        {"VELDRANE GRAPH 1\nnext\t5\n", "f line 2: '5' is below the first id 1001"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readGraph(c.text, "f");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
 TEST(DocumentFormat, DataFileReadsBackWhatItWrote) {
     DataGroup g;
     g.name = "tran1";

@@ -1,6 +1,9 @@
 // The host's own file formats for schematics and graphs (docs/documents.md).
 #include "documents.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "../../lang/errors.h"
@@ -215,14 +218,73 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
     return out;
 }
 
+namespace {
+
+std::string exact(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+// A record of a name, a word and numbers: `cvalues real V 1 2 3`.
+std::string numbersRecord(const std::string& kind, const std::vector<std::string>& head, const std::vector<double>& nums) {
+    std::string out = kind;
+    for (const auto& h : head) out += "\t" + escapeField(h);
+    for (double v : nums) out += "\t" + exact(v);
+    return out + "\n";
+}
+
+std::vector<double> numbersFrom(const Reader& r, std::size_t n, const std::vector<std::string>& f, std::size_t from) {
+    std::vector<double> out;
+    for (std::size_t i = from; i < f.size(); ++i) {
+        char* end = nullptr;
+        double v = std::strtod(f[i].c_str(), &end);
+        if (f[i].empty() || *end) r.bad(n, "'" + f[i] + "' is not a number");
+        out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string writeGraph(const Graph& g) {
     std::string out = std::string(kGraphHeader) + "\n";
     if (!g.title.empty()) out += record({"title", g.title});
     for (const auto& p : g.props.items) out += propRecord("prop", p);
+    // Axes, curves with their values and graph objects, so that a graph read
+    // back holds what it showed; a graph with none of them writes as before.
+    for (const auto& a : g.axes)
+        out += record({"axis", a.id, a.x ? "x" : "y", a.units, a.log ? "1" : "0", a.digital ? "1" : "0",
+                       a.autoLimits ? "auto" : "fixed", exact(a.min), exact(a.max)});
     for (const auto& c : g.curves) {
-        out += record({"curve", c.name});
+        if (c.id.empty()) out += record({"curve", c.name});
+        else out += record({"curve", c.name, c.id, c.expr, c.group, c.axis});
         for (const auto& p : c.props.items) out += propRecord("cprop", p);
+        if (!c.data.empty() && c.data.isNumber()) {
+            if (c.data.isComplex()) {
+                std::vector<double> pairs;
+                for (std::size_t i = 0; i < c.data.size(); ++i) {
+                    pairs.push_back(c.data.real(i));
+                    pairs.push_back(c.data.imag(i));
+                }
+                out += numbersRecord("cvalues", {"complex", c.data.units()}, pairs);
+            } else {
+                out += numbersRecord("cvalues", {"real", c.data.units()}, c.data.reals());
+            }
+            if (c.data.x() && c.data.x()->isNumber() && !c.data.x()->isComplex())
+                out += numbersRecord("cx", {c.data.x()->units()}, c.data.x()->reals());
+            if (!c.data.divisions().empty()) {
+                std::vector<double> d(c.data.divisions().begin(), c.data.divisions().end());
+                out += numbersRecord("cdivisions", {}, d);
+            }
+        }
     }
+    for (const auto& o : g.objects) {
+        out += record({"object", o.id, o.type});
+        for (const auto& p : o.props.items) out += propRecord("oprop", p);
+    }
+    if (g.maxCursors) out += record({"maxcursors", std::to_string(g.maxCursors)});
+    if (!g.axes.empty() || !g.objects.empty() || g.nextObjectId != 1001) out += record({"next", std::to_string(g.nextObjectId)});
     return out;
 }
 
@@ -254,16 +316,95 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
         } else if (kind == "prop") {
             readProp(r, n, f, g.props);
         } else if (kind == "curve") {
-            r.need(n, f, 2);
+            if (f.size() != 2 && f.size() != 6) r.bad(n, "'curve' takes 1 or 5 fields");
             g.curves.emplace_back();
-            g.curves.back().name = f[1];
+            Curve& c = g.curves.back();
+            c.name = f[1];
+            if (f.size() == 6) {
+                c.id = f[2];
+                c.expr = f[3];
+                c.group = f[4];
+                c.axis = f[5];
+            }
         } else if (kind == "cprop") {
             if (g.curves.empty()) r.bad(n, "a curve property before any curve");
             readProp(r, n, f, g.curves.back().props);
+        } else if (kind == "axis") {
+            r.need(n, f, 9);
+            Axis a;
+            a.id = f[1];
+            if (f[2] != "x" && f[2] != "y") r.bad(n, "'" + f[2] + "' is not x or y");
+            a.x = f[2] == "x";
+            a.units = f[3];
+            a.log = flag(r, n, f[4]);
+            a.digital = flag(r, n, f[5]);
+            if (f[6] != "auto" && f[6] != "fixed") r.bad(n, "'" + f[6] + "' is not auto or fixed");
+            a.autoLimits = f[6] == "auto";
+            auto limits = numbersFrom(r, n, f, 7);
+            a.min = limits[0];
+            a.max = limits[1];
+            g.axes.push_back(a);
+        } else if (kind == "cvalues") {
+            if (g.curves.empty()) r.bad(n, "'cvalues' before any curve");
+            if (f.size() < 3 || (f[1] != "real" && f[1] != "complex")) r.bad(n, "'cvalues' takes real or complex, the units and the values");
+            auto nums = numbersFrom(r, n, f, 3);
+            Value v;
+            if (f[1] == "real") {
+                v = Value::numbers(std::move(nums));
+            } else {
+                if (nums.size() % 2) r.bad(n, "a complex curve needs pairs of numbers");
+                std::vector<double> re, im;
+                for (std::size_t i = 0; i < nums.size(); i += 2) {
+                    re.push_back(nums[i]);
+                    im.push_back(nums[i + 1]);
+                }
+                v = Value::complexes(std::move(re), std::move(im));
+            }
+            v.setUnits(f[2]);
+            g.curves.back().data = std::move(v);
+        } else if (kind == "cx") {
+            if (g.curves.empty() || g.curves.back().data.empty()) r.bad(n, "'cx' before a curve's values");
+            if (f.size() < 2) r.bad(n, "'cx' takes the units and the x values");
+            Value x = Value::numbers(numbersFrom(r, n, f, 2));
+            if (x.size() != g.curves.back().data.size()) r.bad(n, "the x values are not as many as the curve's");
+            x.setUnits(f[1]);
+            g.curves.back().data.setX(std::make_shared<const Value>(std::move(x)));
+        } else if (kind == "cdivisions") {
+            if (g.curves.empty() || g.curves.back().data.empty()) r.bad(n, "'cdivisions' before a curve's values");
+            std::vector<std::size_t> d;
+            for (double v : numbersFrom(r, n, f, 1)) {
+                if (v < 0 || v != static_cast<double>(static_cast<std::size_t>(v)) || v > static_cast<double>(g.curves.back().data.size()) ||
+                    (!d.empty() && static_cast<std::size_t>(v) <= d.back()))
+                    r.bad(n, "divisions must be rising start indexes within the curve");
+                d.push_back(static_cast<std::size_t>(v));
+            }
+            g.curves.back().data.setDivisions(std::move(d));
+        } else if (kind == "object") {
+            r.need(n, f, 3);
+            g.objects.push_back(GraphObject{f[1], f[2], {}});
+        } else if (kind == "oprop") {
+            if (g.objects.empty()) r.bad(n, "'oprop' before any object");
+            readProp(r, n, f, g.objects.back().props);
+        } else if (kind == "maxcursors") {
+            r.need(n, f, 2);
+            g.maxCursors = static_cast<int>(coordinate(r, n, f[1]));
+        } else if (kind == "next") {
+            r.need(n, f, 2);
+            long next = coordinate(r, n, f[1]);
+            if (next < 1001) r.bad(n, "'" + f[1] + "' is below the first id 1001");
+            g.nextObjectId = next;
         } else {
             r.bad(n, "unknown record '" + kind + "'");
         }
     }
+    // New ids go past every id the file holds.
+    auto past = [&g](const std::string& id) {
+        long long v = 0;
+        if (parseWhole(id, v) && v >= g.nextObjectId && v < 1'000'000'000) g.nextObjectId = static_cast<long>(v) + 1;
+    };
+    for (const auto& a : g.axes) past(a.id);
+    for (const auto& c : g.curves) past(c.id);
+    for (const auto& o : g.objects) past(o.id);
     return out;
 }
 
