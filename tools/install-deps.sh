@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev              # tests, benchmarks
     libedit-dev nlohmann-json3-dev             # the reference host
     libcli11-dev                               # its command line
+    libkissfft-dev                             # its FFT (BSD licence)
     python3                                    # the shell's test (through a pseudo-terminal)
     clang libclang-rt-14-dev                   # fuzz targets
     g++-mingw-w64-i686 binutils-mingw-w64-i686 # the 32-bit Windows DLL

@@ -21,6 +21,7 @@ void addCommonFamily(Family& f) {
     registerTimers(f.registry, f.wb);
     registerUserFunctions(f.registry, f.wb);
     registerPaths(f.registry, f.wb);
+    registerNumeric(f.registry, f.wb);
     registerWaveforms(f.registry, f.wb, f.models.get<DataGroups>());
     // Files of the sandbox (given by `files`) made read-only; in the record,
     // the read-only files at the end.

@@ -105,6 +105,9 @@ void registerMath(Registry&, Workbench&);
 void registerTimers(Registry&, Workbench&);
 void registerUserFunctions(Registry&, Workbench&);
 void registerPaths(Registry&, Workbench&);
+// Numeric functions on waveforms (YFromX, Interp, Truncate, Histogram, rms1,
+// fft, diff, integ): numeric.cpp.
+void registerNumeric(Registry&, Workbench&);
 // Waveforms (Ref, Units, Mean1, Maxima, ComposeDigital...) read the data
 // groups' vectors and x names.
 class DataGroups;

@@ -10,16 +10,25 @@
 
 namespace vh {
 
-std::vector<double> levelCrossings(const Value& data, double y) {
+// slope 1 keeps rising crossings only, -1 falling ones, 0 both; a sample
+// that equals the level counts as rising (falling) when the data rises
+// (falls) into or out of it.
+std::vector<double> levelCrossings(const Value& data, double y, int slope) {
     std::vector<double> out;
     for (std::size_t r = 0; r < cursors::runCount(data); ++r) {
         Value v = cursors::run(data, r);
         std::size_t n = v.size();
         auto at = [&](std::size_t i) { return v.isComplex() ? std::abs(std::complex<double>(v.real(i), v.imag(i))) : v.real(i); };
-        auto xAt = [&](std::size_t i) { return v.x()->real(i); };
+        const bool hasX = v.x() && v.x()->size() == n && v.x()->isNumber();
+        auto xAt = [&](std::size_t i) { return hasX ? v.x()->real(i) : static_cast<double>(i); };
+        auto wanted = [&](bool up) { return slope == 0 || (slope > 0) == up; };
         for (std::size_t i = 0; i < n; ++i) {
-            if (at(i) == y) out.push_back(xAt(i));
-            if (i + 1 < n && ((at(i) < y && at(i + 1) > y) || (at(i) > y && at(i + 1) < y)))
+            if (at(i) == y) {
+                bool up = (i + 1 < n && at(i + 1) > y) || (i > 0 && at(i - 1) < y);
+                bool down = (i + 1 < n && at(i + 1) < y) || (i > 0 && at(i - 1) > y);
+                if (slope == 0 || (slope > 0 ? up : down)) out.push_back(xAt(i));
+            }
+            if (i + 1 < n && ((at(i) < y && at(i + 1) > y && wanted(true)) || (at(i) > y && at(i + 1) < y && wanted(false))))
                 out.push_back(xAt(i) + (y - at(i)) * (xAt(i + 1) - xAt(i)) / (at(i + 1) - at(i)));
         }
     }
@@ -50,14 +59,17 @@ void registerCurveFunctions(Registry& r) {
         }
         return Value::number(static_cast<double>(best));
     }});
-    // XFromY(DATA, Y [, 1]): the x positions, ascending, where DATA meets Y by
-    // linear interpolation (the magnitude of complex data).
-    r.add(FunctionDef{"XFromY", 2, 3, [](Interpreter&, const std::vector<Value>& a) {
+    // XFromY(DATA, Y [, 1 [, SLOPE]]): the x positions, ascending, where DATA
+    // meets Y by linear interpolation (the magnitude of complex data); SLOPE 1
+    // keeps rising crossings only, -1 falling ones, 0 both.
+    r.add(FunctionDef{"XFromY", 2, 4, [](Interpreter&, const std::vector<Value>& a) {
         if (a[0].isString()) throw ScriptError("XFromY: the data is not numeric");
         double y = argNumber(a, 1, "XFromY");
         if (a.size() > 2 && argNumber(a, 2, "XFromY") != 1)
             throw ScriptError("XFromY: only linear interpolation (1) is available");
-        std::vector<double> xs = levelCrossings(a[0], y);
+        double slope = a.size() > 3 ? argNumber(a, 3, "XFromY") : 0;
+        if (slope != 0 && slope != 1 && slope != -1) throw ScriptError("XFromY: the slope must be 1 (rising), -1 (falling) or 0 (both)");
+        std::vector<double> xs = levelCrossings(a[0], y, static_cast<int>(slope));
         return xs.empty() ? Value() : Value::numbers(std::move(xs));
     }});
 }

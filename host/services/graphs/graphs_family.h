@@ -15,6 +15,6 @@ void addGraphsFamily(Family&);
 void registerCursors(Registry&, Workbench&, Desktop&);
 void registerCurveFunctions(Registry&);
 // Where DATA meets the level Y, ascending (XFromY).
-std::vector<double> levelCrossings(const Value& data, double y);
+std::vector<double> levelCrossings(const Value& data, double y, int slope = 0);
 
 }  // namespace vh
