@@ -1,5 +1,6 @@
 // The host's own file formats for schematics and graphs (docs/documents.md).
 #include "documents.h"
+#include "records.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,61 +62,7 @@ namespace {
 const char* kSchematicHeader = "VELDRANE SCHEMATIC 1";
 const char* kGraphHeader = "VELDRANE GRAPH 1";
 
-std::string record(std::initializer_list<std::string> fields) {
-    std::string out;
-    bool first = true;
-    for (const auto& f : fields) {
-        if (!first) out += '\t';
-        out += first ? f : escapeField(f);
-        first = false;
-    }
-    return out + "\n";
-}
-
-
-// Reads the records of a host file: checks its header, gives each later
-// non-empty line split into fields, with its line number.
-struct Reader {
-    std::string where;
-    std::vector<std::string> lines;
-    Reader(const std::string& text, const std::string& w, const char* header, const char* kind) : where(w), lines(splitLines(text)) {
-        if (lines.empty() || lines[0] != header) throw ScriptError(where + " is not a " + kind + " file");
-    }
-    [[noreturn]] void bad(std::size_t line, const std::string& what) const {
-        throw ScriptError(where + " line " + std::to_string(line + 1) + ": " + what);
-    }
-    void need(std::size_t line, const std::vector<std::string>& f, std::size_t n) const {
-        if (f.size() != n) bad(line, "'" + f[0] + "' takes " + std::to_string(n - 1) + " fields");
-    }
-};
-
-bool flag(const Reader& r, std::size_t line, const std::string& f) {
-    if (f == "0") return false;
-    if (f == "1") return true;
-    r.bad(line, "'" + f + "' is not 0 or 1");
-}
-
-std::string propRecord(const char* kind, const Prop& p) {
-    if (!p.flags) return record({kind, p.name, p.value});
-    return record({kind, p.name, p.value, std::to_string(p.flags)});
-}
-
-// `prop NAME VALUE [FLAGS]`: the flags only when there are any.
-void readProp(const Reader& r, std::size_t n, const std::vector<std::string>& f, Props& props) {
-    if (f.size() != 3 && f.size() != 4) r.bad(n, "'" + f[0] + "' takes 2 or 3 fields");
-    long long flags = 0;
-    if (f.size() == 4 && (!parseWhole(f[3], flags) || flags < 0 || flags > 0xFFFFFFFFLL))
-        r.bad(n, "'" + f[3] + "' is not a property's flags");
-    props.set(f[1], f[2]).flags = static_cast<unsigned>(flags);
-}
-
-long coordinate(const Reader& r, std::size_t n, const std::string& f) {
-    long long v = 0;
-    if (!parseWhole(f, v) || v < -1'000'000'000 || v > 1'000'000'000) r.bad(n, "'" + f + "' is not a whole number");
-    return static_cast<long>(v);
-}
-
-Instance& lastInstance(const Reader& r, std::size_t n, Schematic& s) {
+Instance& lastInstance(const RecordReader& r, std::size_t n, Schematic& s) {
     if (s.instances.empty()) r.bad(n, "'" + r.lines[n].substr(0, r.lines[n].find('\t')) + "' before any instance");
     return s.instances.back();
 }
@@ -124,31 +71,31 @@ Instance& lastInstance(const Reader& r, std::size_t n, Schematic& s) {
 
 std::string writeSchematic(const Schematic& s, bool backup) {
     std::string out = std::string(kSchematicHeader) + "\n";
-    if (backup) out += record({"backup", s.path, s.path.empty() ? s.untitled : "", s.modified ? "1" : "0"});
-    if (!s.title.empty()) out += record({"title", s.title});
-    out += record({"mode", s.mode});
+    if (backup) out += recordLine({"backup", s.path, s.path.empty() ? s.untitled : "", s.modified ? "1" : "0"});
+    if (!s.title.empty()) out += recordLine({"title", s.title});
+    out += recordLine({"mode", s.mode});
     for (const auto& p : s.props.items) out += propRecord("prop", p);
     for (const auto& i : s.instances) {
-        out += record({"inst", std::to_string(i.handle), i.symbol, i.ref()});
+        out += recordLine({"inst", std::to_string(i.handle), i.symbol, i.ref()});
         if (i.at.x || i.at.y || i.orientation)
-            out += record({"at", std::to_string(i.at.x), std::to_string(i.at.y), std::to_string(i.orientation)});
-        if (!i.component.empty()) out += record({"comp", i.component});
+            out += recordLine({"at", std::to_string(i.at.x), std::to_string(i.at.y), std::to_string(i.orientation)});
+        if (!i.component.empty()) out += recordLine({"comp", i.component});
         for (const auto& p : i.props.items)
             if (!iequals(p.name, "ref") || p.flags) out += propRecord("iprop", p);
-        for (const auto& pin : i.pins) out += record({"pin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)});
+        for (const auto& pin : i.pins) out += recordLine({"pin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)});
     }
     for (const auto& e : s.embedded) {
-        out += record({"symbol", e.name});
+        out += recordLine({"symbol", e.name});
         for (const auto& p : e.props.items) out += propRecord("sprop", p);
-        for (const auto& pin : e.pins) out += record({"spin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)});
+        for (const auto& pin : e.pins) out += recordLine({"spin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)});
     }
     for (const auto& w : s.wires)
-        out += record({"wire", std::to_string(w.a.x), std::to_string(w.a.y), std::to_string(w.b.x), std::to_string(w.b.y)});
+        out += recordLine({"wire", std::to_string(w.a.x), std::to_string(w.a.y), std::to_string(w.b.x), std::to_string(w.b.y)});
     return out;
 }
 
 SchematicFile readSchematic(const std::string& text, const std::string& where) {
-    Reader r(text, where, kSchematicHeader, "schematic");
+    RecordReader r(text, where, kSchematicHeader, "schematic");
     SchematicFile out;
     Schematic& s = out.doc;
     std::set<int> handles;
@@ -161,7 +108,7 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
             out.backup = true;
             s.path = f[1];
             s.untitled = f[2];
-            s.modified = flag(r, n, f[3]);
+            s.modified = recordFlag(r, n, f[3]);
         } else if (kind == "title") {
             r.need(n, f, 2);
             s.title = f[1];
@@ -169,7 +116,7 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
             r.need(n, f, 2);
             s.mode = f[1];
         } else if (kind == "prop") {
-            readProp(r, n, f, s.props);
+            readPropRecord(r, n, f, s.props);
         } else if (kind == "inst") {
             r.need(n, f, 4);
             long long h = 0;
@@ -181,12 +128,12 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
             if (!f[3].empty()) i.props.set("ref", f[3]);
             s.instances.push_back(std::move(i));
         } else if (kind == "iprop") {
-            readProp(r, n, f, lastInstance(r, n, s).props);
+            readPropRecord(r, n, f, lastInstance(r, n, s).props);
         } else if (kind == "at") {
             r.need(n, f, 4);
             Instance& i = lastInstance(r, n, s);
-            i.at = Point{coordinate(r, n, f[1]), coordinate(r, n, f[2])};
-            long long o = coordinate(r, n, f[3]);
+            i.at = Point{recordCoordinate(r, n, f[1]), recordCoordinate(r, n, f[2])};
+            long long o = recordCoordinate(r, n, f[3]);
             if (o < 0 || o > 7) r.bad(n, "'" + f[3] + "' is not an orientation (0 to 7)");
             i.orientation = static_cast<int>(o);
         } else if (kind == "comp") {
@@ -194,7 +141,7 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
             lastInstance(r, n, s).component = f[1];
         } else if (kind == "pin") {
             r.need(n, f, 5);
-            lastInstance(r, n, s).pins.push_back(Pin{f[1], f[2], coordinate(r, n, f[3]), coordinate(r, n, f[4])});
+            lastInstance(r, n, s).pins.push_back(Pin{f[1], f[2], recordCoordinate(r, n, f[3]), recordCoordinate(r, n, f[4])});
         } else if (kind == "symbol") {
             r.need(n, f, 2);
             if (!s.embedded.empty()) r.bad(n, "a second embedded symbol");
@@ -203,14 +150,14 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
             s.embedded.push_back(std::move(e));
         } else if (kind == "sprop") {
             if (s.embedded.empty()) r.bad(n, "'sprop' before the embedded symbol");
-            readProp(r, n, f, s.embedded.back().props);
+            readPropRecord(r, n, f, s.embedded.back().props);
         } else if (kind == "spin") {
             r.need(n, f, 5);
             if (s.embedded.empty()) r.bad(n, "'spin' before the embedded symbol");
-            s.embedded.back().pins.push_back(Pin{f[1], f[2], coordinate(r, n, f[3]), coordinate(r, n, f[4])});
+            s.embedded.back().pins.push_back(Pin{f[1], f[2], recordCoordinate(r, n, f[3]), recordCoordinate(r, n, f[4])});
         } else if (kind == "wire") {
             r.need(n, f, 5);
-            s.wires.push_back(Wire{Point{coordinate(r, n, f[1]), coordinate(r, n, f[2])}, Point{coordinate(r, n, f[3]), coordinate(r, n, f[4])}});
+            s.wires.push_back(Wire{Point{recordCoordinate(r, n, f[1]), recordCoordinate(r, n, f[2])}, Point{recordCoordinate(r, n, f[3]), recordCoordinate(r, n, f[4])}});
         } else {
             r.bad(n, "unknown record '" + kind + "'");
         }
@@ -234,7 +181,7 @@ std::string numbersRecord(const std::string& kind, const std::vector<std::string
     return out + "\n";
 }
 
-std::vector<double> numbersFrom(const Reader& r, std::size_t n, const std::vector<std::string>& f, std::size_t from) {
+std::vector<double> numbersFrom(const RecordReader& r, std::size_t n, const std::vector<std::string>& f, std::size_t from) {
     std::vector<double> out;
     for (std::size_t i = from; i < f.size(); ++i) {
         char* end = nullptr;
@@ -249,16 +196,16 @@ std::vector<double> numbersFrom(const Reader& r, std::size_t n, const std::vecto
 
 std::string writeGraph(const Graph& g) {
     std::string out = std::string(kGraphHeader) + "\n";
-    if (!g.title.empty()) out += record({"title", g.title});
+    if (!g.title.empty()) out += recordLine({"title", g.title});
     for (const auto& p : g.props.items) out += propRecord("prop", p);
     // Axes, curves with their values and graph objects, so that a graph read
     // back holds what it showed; a graph with none of them writes as before.
     for (const auto& a : g.axes)
-        out += record({"axis", a.id, a.x ? "x" : "y", a.units, a.log ? "1" : "0", a.digital ? "1" : "0",
+        out += recordLine({"axis", a.id, a.x ? "x" : "y", a.units, a.log ? "1" : "0", a.digital ? "1" : "0",
                        a.autoLimits ? "auto" : "fixed", exact(a.min), exact(a.max)});
     for (const auto& c : g.curves) {
-        if (c.id.empty()) out += record({"curve", c.name});
-        else out += record({"curve", c.name, c.id, c.expr, c.group, c.axis});
+        if (c.id.empty()) out += recordLine({"curve", c.name});
+        else out += recordLine({"curve", c.name, c.id, c.expr, c.group, c.axis});
         for (const auto& p : c.props.items) out += propRecord("cprop", p);
         if (!c.data.empty() && c.data.isNumber()) {
             if (c.data.isComplex()) {
@@ -280,11 +227,11 @@ std::string writeGraph(const Graph& g) {
         }
     }
     for (const auto& o : g.objects) {
-        out += record({"object", o.id, o.type});
+        out += recordLine({"object", o.id, o.type});
         for (const auto& p : o.props.items) out += propRecord("oprop", p);
     }
-    if (g.maxCursors) out += record({"maxcursors", std::to_string(g.maxCursors)});
-    if (!g.axes.empty() || !g.objects.empty() || g.nextObjectId != 1001) out += record({"next", std::to_string(g.nextObjectId)});
+    if (g.maxCursors) out += recordLine({"maxcursors", std::to_string(g.maxCursors)});
+    if (!g.axes.empty() || !g.objects.empty() || g.nextObjectId != 1001) out += recordLine({"next", std::to_string(g.nextObjectId)});
     return out;
 }
 
@@ -292,12 +239,12 @@ std::string writeGraph(const Graph& g) {
 std::string writeGraphCopy(const Graph& g) {
     std::string text = writeGraph(g);
     auto nl = text.find('\n');
-    return text.substr(0, nl + 1) + record({"backup", g.path, g.path.empty() ? g.untitled : "", g.modified ? "1" : "0"}) +
+    return text.substr(0, nl + 1) + recordLine({"backup", g.path, g.path.empty() ? g.untitled : "", g.modified ? "1" : "0"}) +
            text.substr(nl + 1);
 }
 
 GraphFile readGraphFile(const std::string& text, const std::string& where) {
-    Reader r(text, where, kGraphHeader, "graph");
+    RecordReader r(text, where, kGraphHeader, "graph");
     GraphFile out;
     Graph& g = out.doc;
     for (std::size_t n = 1; n < r.lines.size(); ++n) {
@@ -309,12 +256,12 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
             out.backup = true;
             g.path = f[1];
             g.untitled = f[2];
-            g.modified = flag(r, n, f[3]);
+            g.modified = recordFlag(r, n, f[3]);
         } else if (kind == "title") {
             r.need(n, f, 2);
             g.title = f[1];
         } else if (kind == "prop") {
-            readProp(r, n, f, g.props);
+            readPropRecord(r, n, f, g.props);
         } else if (kind == "curve") {
             if (f.size() != 2 && f.size() != 6) r.bad(n, "'curve' takes 1 or 5 fields");
             g.curves.emplace_back();
@@ -328,7 +275,7 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
             }
         } else if (kind == "cprop") {
             if (g.curves.empty()) r.bad(n, "a curve property before any curve");
-            readProp(r, n, f, g.curves.back().props);
+            readPropRecord(r, n, f, g.curves.back().props);
         } else if (kind == "axis") {
             r.need(n, f, 9);
             Axis a;
@@ -336,8 +283,8 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
             if (f[2] != "x" && f[2] != "y") r.bad(n, "'" + f[2] + "' is not x or y");
             a.x = f[2] == "x";
             a.units = f[3];
-            a.log = flag(r, n, f[4]);
-            a.digital = flag(r, n, f[5]);
+            a.log = recordFlag(r, n, f[4]);
+            a.digital = recordFlag(r, n, f[5]);
             if (f[6] != "auto" && f[6] != "fixed") r.bad(n, "'" + f[6] + "' is not auto or fixed");
             a.autoLimits = f[6] == "auto";
             auto limits = numbersFrom(r, n, f, 7);
@@ -384,13 +331,13 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
             g.objects.push_back(GraphObject{f[1], f[2], {}});
         } else if (kind == "oprop") {
             if (g.objects.empty()) r.bad(n, "'oprop' before any object");
-            readProp(r, n, f, g.objects.back().props);
+            readPropRecord(r, n, f, g.objects.back().props);
         } else if (kind == "maxcursors") {
             r.need(n, f, 2);
-            g.maxCursors = static_cast<int>(coordinate(r, n, f[1]));
+            g.maxCursors = static_cast<int>(recordCoordinate(r, n, f[1]));
         } else if (kind == "next") {
             r.need(n, f, 2);
-            long next = coordinate(r, n, f[1]);
+            long next = recordCoordinate(r, n, f[1]);
             if (next < 1001) r.bad(n, "'" + f[1] + "' is below the first id 1001");
             g.nextObjectId = next;
         } else {

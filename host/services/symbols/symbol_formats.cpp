@@ -5,6 +5,7 @@
 
 #include "../../lang/errors.h"
 #include "../documents/documents.h"
+#include "../documents/records.h"
 #include "symbols.h"
 
 namespace vh {
@@ -13,35 +14,17 @@ namespace {
 
 const char* kHeader = "VELDRANE SYMBOLS 1";
 
-std::string record(std::initializer_list<std::string> fields) {
-    std::string out;
-    bool first = true;
-    for (const auto& f : fields) {
-        if (!first) out += '\t';
-        out += first ? f : escapeField(f);
-        first = false;
-    }
-    return out;
-}
-
-[[noreturn]] void bad(const std::string& where, std::size_t line, const std::string& what) {
-    throw ScriptError(where + " line " + std::to_string(line + 1) + ": " + what);
-}
-
-long coordinate(const std::string& where, std::size_t n, const std::string& f) {
-    long long v = 0;
-    if (!parseWhole(f, v) || v < -1'000'000'000 || v > 1'000'000'000) bad(where, n, "'" + f + "' is not a whole number");
-    return static_cast<long>(v);
-}
-
 }  // namespace
 
 std::vector<std::string> symbolRecords(const Symbol& s) {
-    std::vector<std::string> out{record({"symbol", s.name, s.group, s.description})};
-    for (const auto& p : s.props.items)
-        out.push_back(p.flags ? record({"sprop", p.name, p.value, std::to_string(p.flags)}) : record({"sprop", p.name, p.value}));
+    std::vector<std::string> out{recordFields({"symbol", s.name, s.group, s.description})};
+    for (const auto& p : s.props.items) {
+        std::string line = propRecord("sprop", p);
+        line.pop_back();  // the records are lines without their line feed
+        out.push_back(line);
+    }
     for (const auto& pin : s.pins)
-        out.push_back(record({"spin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)}));
+        out.push_back(recordFields({"spin", pin.name, pin.number, std::to_string(pin.x), std::to_string(pin.y)}));
     return out;
 }
 
@@ -53,42 +36,33 @@ std::string writeSymbolLibrary(const std::vector<Symbol>& symbols) {
 }
 
 std::vector<Symbol> readSymbolLibrary(const std::string& text, const std::string& where) {
-    std::vector<std::string> lines = splitLines(text);
-    if (lines.empty() || lines[0] != kHeader) throw ScriptError(where + " is not a symbol library file");
+    RecordReader r(text, where, kHeader, "symbol library");
     std::vector<Symbol> out;
     std::set<std::string> names;  // lower case
-    for (std::size_t n = 1; n < lines.size(); ++n) {
-        if (lines[n].empty()) continue;
-        auto f = splitFields(lines[n]);
+    for (std::size_t n = 1; n < r.lines.size(); ++n) {
+        if (r.lines[n].empty()) continue;
+        auto f = splitFields(r.lines[n]);
         const std::string& kind = f[0];
-        auto need = [&](std::size_t least, std::size_t most) {
-            if (f.size() >= least && f.size() <= most) return;
-            std::string counts = std::to_string(least - 1) + (most > least ? " or " + std::to_string(most - 1) : "");
-            bad(where, n, "'" + kind + "' takes " + counts + " fields");
-        };
-        if (kind != "symbol" && kind != "sprop" && kind != "spin") bad(where, n, "unknown record '" + kind + "'");
-        if (kind != "symbol" && out.empty()) bad(where, n, "'" + kind + "' before any symbol");
+        if (kind != "symbol" && kind != "sprop" && kind != "spin") r.bad(n, "unknown record '" + kind + "'");
+        if (kind != "symbol" && out.empty()) r.bad(n, "'" + kind + "' before any symbol");
         if (kind == "symbol") {
-            need(4, 4);
-            if (f[1].empty()) bad(where, n, "a symbol needs a name");
-            if (!names.insert(lower(f[1])).second) bad(where, n, "symbol '" + f[1] + "' is defined twice");
+            r.need(n, f, 4);
+            if (f[1].empty()) r.bad(n, "a symbol needs a name");
+            if (!names.insert(lower(f[1])).second) r.bad(n, "symbol '" + f[1] + "' is defined twice");
             Symbol s;
             s.name = f[1];
             s.group = f[2];
             s.description = f[3];
             out.push_back(std::move(s));
         } else if (kind == "sprop") {
-            need(3, 4);
             Symbol& s = out.back();
-            if (f[1].empty()) bad(where, n, "a property needs a name");
-            if (s.props.find(f[1])) bad(where, n, "property '" + f[1] + "' of '" + s.name + "' is set twice");
-            long long flags = 0;
-            if (f.size() == 4 && (!parseWhole(f[3], flags) || flags < 0 || flags > 0xFFFFFFFFLL))
-                bad(where, n, "'" + f[3] + "' is not a property's flags");
-            s.props.set(f[1], f[2]).flags = static_cast<unsigned>(flags);
+            bool counted = f.size() == 3 || f.size() == 4;  // else readPropRecord names the count
+            if (counted && f[1].empty()) r.bad(n, "a property needs a name");
+            if (counted && s.props.find(f[1])) r.bad(n, "property '" + f[1] + "' of '" + s.name + "' is set twice");
+            readPropRecord(r, n, f, s.props);
         } else {
-            need(5, 5);
-            out.back().pins.push_back(Pin{f[1], f[2], coordinate(where, n, f[3]), coordinate(where, n, f[4])});
+            r.need(n, f, 5);
+            out.back().pins.push_back(Pin{f[1], f[2], recordCoordinate(r, n, f[3]), recordCoordinate(r, n, f[4])});
         }
     }
     return out;
