@@ -415,20 +415,22 @@ Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& a
 
 // ---------------------------------------------------------------- execution
 
+const Script* Interpreter::lineScript(const std::string& line) {
+    auto it = lineCache_.find(line);
+    if (it != lineCache_.end()) return it->second.get();
+    auto parsed = parseScript("", line);
+    const Script* script = parsed.get();
+    lineCache_[line] = std::move(parsed);
+    return script;
+}
+
 void Interpreter::runNested(const std::string& line) {
     if (line.size() > limits.lineLength) throw HostFault("command line over the length limit");
-    Script* script;
-    auto it = lineCache_.find(line);
-    if (it != lineCache_.end()) {
-        script = it->second.get();
-    } else {
-        try {
-            auto parsed = parseScript("", line);
-            script = parsed.get();
-            lineCache_[line] = std::move(parsed);
-        } catch (const ParseError& e) {
-            throw LanguageFault(std::string("syntax error: ") + e.what());
-        }
+    const Script* script;
+    try {
+        script = lineScript(line);
+    } catch (const ParseError& e) {
+        throw LanguageFault(std::string("syntax error: ") + e.what());
     }
     if (depth_ >= limits.depth) throw HostFault("script calls nested deeper than " + std::to_string(limits.depth));
     Frame* saved = frame_;
@@ -450,19 +452,12 @@ bool Interpreter::runLine(const std::string& line) {
         if (observer_) observer_->onError("", 0, "command line over the length limit");
         return false;
     }
-    Script* script;
-    auto it = lineCache_.find(line);
-    if (it != lineCache_.end()) {
-        script = it->second.get();
-    } else {
-        try {
-            auto parsed = parseScript("", line);
-            script = parsed.get();
-            lineCache_[line] = std::move(parsed);
-        } catch (const ParseError& e) {
-            if (observer_) observer_->onError("", 1, std::string("syntax error: ") + e.what());
-            return false;
-        }
+    const Script* script;
+    try {
+        script = lineScript(line);
+    } catch (const ParseError& e) {
+        if (observer_) observer_->onError("", 1, std::string("syntax error: ") + e.what());
+        return false;
     }
     steps_ = 0;
     origin = Origin{};

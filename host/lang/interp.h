@@ -278,6 +278,8 @@ private:
     std::vector<UserTarget> userTargets_;  // per user function
     std::uint64_t userFunctionsGen_ = 1;
     std::unordered_map<std::string, std::unique_ptr<Script>> lineCache_;
+    // A command line's tree, parsed once and kept; throws ParseError.
+    const Script* lineScript(const std::string& line);
     // Script files by name; every text once parsed is kept, so that a file
     // rewritten while it runs leaves the running tree in place.
     std::unordered_map<std::string, std::vector<std::unique_ptr<Script>>> textCache_;
