@@ -145,6 +145,15 @@ Schematic Desktop::newSchematic() {
     return s;
 }
 
+Graph& Desktop::showGraph(Graph g, bool newWindow) {
+    Window* w = newWindow ? nullptr : current("Graph");
+    if (!w) w = &open("Graph");
+    w->graphs.push_back(std::move(g));
+    w->current = w->graphs.size() - 1;
+    currentGraphWindow = w->id;
+    return w->graphs.back();
+}
+
 Graph Desktop::newGraph() {
     Graph g;
     g.id = newTabId();
@@ -385,11 +394,7 @@ void registerDocuments(Registry& r, Workbench& wb, Desktop& d) {
             else d.noteUntitled(g.untitled);
         }
         g.id = d.newTabId();
-        Window* w = c.has("newwindow") ? nullptr : d.current("Graph");
-        if (!w) w = &d.open("Graph");
-        w->graphs.push_back(std::move(g));
-        w->current = w->graphs.size() - 1;
-        d.currentGraphWindow = w->id;
+        d.showGraph(std::move(g), c.has("newwindow"));
     }});
 
     // SaveGraph [/id TAB] PATH: the current graph, which takes that file; with

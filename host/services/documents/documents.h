@@ -60,6 +60,9 @@ public:
 
     Schematic newSchematic();
     Graph newGraph();
+    // Puts a graph in view as a new tab of the current graph window, or of a
+    // new window (`newWindow`, or when none is open), which becomes current.
+    Graph& showGraph(Graph g, bool newWindow);
     int newTabId() { return nextTabId_++; }
 
     // Ids and names for windows and tabs that a scenario gives.

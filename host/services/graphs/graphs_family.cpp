@@ -131,13 +131,7 @@ void registerGraphs(Registry& r, Desktop& d, DataGroups& data) {
         }
         Graph* g = d.currentGraph();
         if (c.words.empty() || !g || !g->curves.empty()) {
-            Graph fresh = d.newGraph();
-            Window* w = d.current("Graph");
-            if (!w) w = &d.open("Graph");
-            w->graphs.push_back(std::move(fresh));
-            w->current = w->graphs.size() - 1;
-            d.currentGraphWindow = w->id;
-            g = &w->graphs.back();
+            g = &d.showGraph(d.newGraph(), false);
         }
         if (!c.words.empty()) addCurve(*g, v, data, p);
     }});
