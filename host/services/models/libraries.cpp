@@ -120,6 +120,17 @@ std::string librariesFingerprint(const Workbench& wb, const ModelLibraries& m) {
     return out;
 }
 
+std::vector<std::string> semicolonFields(const std::string& line) {
+    std::vector<std::string> f;
+    std::size_t p = 0;
+    for (;;) {
+        auto s = line.find(';', p);
+        f.push_back(line.substr(p, s == std::string::npos ? std::string::npos : s - p));
+        if (s == std::string::npos) return f;
+        p = s + 1;
+    }
+}
+
 std::vector<Association> readAssociations(const std::string& text, std::vector<int>& skipped) {
     std::vector<Association> out;
     auto lines = splitLines(text);
@@ -127,14 +138,7 @@ std::vector<Association> readAssociations(const std::string& text, std::vector<i
         const std::string& line = lines[n];
         auto b = line.find_first_not_of(" \t");
         if (b == std::string::npos || line[b] == '*') continue;
-        std::vector<std::string> f;
-        std::size_t p = 0;
-        for (;;) {
-            auto s = line.find(';', p);
-            f.push_back(line.substr(p, s == std::string::npos ? std::string::npos : s - p));
-            if (s == std::string::npos) break;
-            p = s + 1;
-        }
+        std::vector<std::string> f = semicolonFields(line);
         if (f.size() < 4 || f[0].empty()) {
             skipped.push_back(static_cast<int>(n + 1));
             continue;

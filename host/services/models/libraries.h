@@ -48,6 +48,10 @@ LibraryFile readLibrary(const Workbench& wb, const std::string& key);
 // What ModelLibsChanged compares: the installed list and each file's text.
 std::string librariesFingerprint(const Workbench& wb, const ModelLibraries& m);
 
+// The fields of a catalog line or query pattern cut at every ';', every empty
+// field kept (a final ';' gives a last empty field).
+std::vector<std::string> semicolonFields(const std::string& line);
+
 // A catalog association line: NAME[,PINS];SYMBOL;LETTER;CATEGORY[;F4[;MAPPING...]].
 struct Association {
     std::string name;

@@ -20,17 +20,6 @@ std::vector<std::string> textsOf(const Value& v) {
     return out;
 }
 
-std::vector<std::string> splitSemis(const std::string& line) {
-    std::vector<std::string> f;
-    std::size_t p = 0;
-    for (;;) {
-        auto s = line.find(';', p);
-        f.push_back(line.substr(p, s == std::string::npos ? std::string::npos : s - p));
-        if (s == std::string::npos) return f;
-        p = s + 1;
-    }
-}
-
 std::string joinSemis(const std::vector<std::string>& f) {
     std::string out;
     for (std::size_t i = 0; i < f.size(); ++i) out += (i ? ";" : "") + f[i];
@@ -131,10 +120,10 @@ std::vector<std::string> query(const std::vector<std::string>& lines, const std:
             for (std::size_t i = 0; i < a.size(); ++i) a[i] = orOp ? (a[i] || b[i]) : (a[i] && b[i]);
             continue;
         }
-        auto pattern = splitSemis(item);
+        auto pattern = semicolonFields(item);
         std::vector<bool> hit(lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            auto fields = splitSemis(lines[i]);
+            auto fields = semicolonFields(lines[i]);
             bool ok = true;
             for (std::size_t k = 0; k < pattern.size() && ok; ++k)
                 ok = wildcardMatch(pattern[k], k < fields.size() ? fields[k] : std::string());

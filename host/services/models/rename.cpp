@@ -12,21 +12,6 @@ namespace vh {
 
 namespace {
 
-bool isParamsWord(const std::string& w) {
-    return iequals(w, "params:") || iequals(w, "param:") || iequals(w, "vars:") || w.find('=') != std::string::npos;
-}
-
-std::vector<std::string> semis(const std::string& line) {
-    std::vector<std::string> f;
-    std::size_t p = 0;
-    for (;;) {
-        auto s = line.find(';', p);
-        f.push_back(line.substr(p, s == std::string::npos ? std::string::npos : s - p));
-        if (s == std::string::npos) return f;
-        p = s + 1;
-    }
-}
-
 // Rewrites the names in a library's text: definitions, `.ends` lines and the
 // words of device lines that name a renamed model.  Everything else is kept
 // byte for byte.
@@ -74,7 +59,7 @@ std::string renameInText(const std::string& text, const std::map<std::string, st
                 } else {
                     auto it = renames.find(lower(w));
                     bool nameWord = (kind == Kind::Model || kind == Kind::Subckt || kind == Kind::Ends) && word == 1;
-                    if (kind == Kind::Device && !stopped && isParamsWord(w)) stopped = true;
+                    if (kind == Kind::Device && !stopped && spiceParamsWord(w)) stopped = true;
                     if (it != renames.end() && (nameWord || (kind == Kind::Device && !stopped))) w = it->second;
                 }
                 rebuilt += w;
@@ -147,7 +132,7 @@ void registerRenameLibs(Registry& r, Workbench& wb, ModelLibraries& m) {
             std::vector<std::string> lines = working ? splitLines(*working) : std::vector<std::string>{};
             for (const SpiceModel* model : renamed) {
                 for (const auto& line : lines) {
-                    auto f = semis(line);
+                    auto f = semicolonFields(line);
                     if (f.size() < 8 || !iequals(f[4], target.full)) continue;
                     std::string bare = f[0].substr(0, f[0].find_first_of(" []"));
                     if (!iequals(bare, model->name) || f[1] == "*") continue;

@@ -14,11 +14,11 @@ std::string trimmed(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-bool isParamsWord(const std::string& w) {
+}  // namespace
+
+bool spiceParamsWord(const std::string& w) {
     return iequals(w, "params:") || iequals(w, "param:") || iequals(w, "vars:") || w.find('=') != std::string::npos;
 }
-
-}  // namespace
 
 std::vector<std::string> spiceWords(const std::string& s) {
     std::vector<std::string> out;
@@ -112,11 +112,11 @@ SpiceLibrary readSpiceLibrary(const std::string& text, std::optional<SpiceError>
             if (name.find_first_of(",[]") != std::string::npos) return fail(st.line, "model name '" + name + "' holds ',', '[' or ']'");
             if (open.empty() && !known(name)) lib.models.push_back(SpiceModel{name, type, false, 0, st.line});
         } else if (key == ".subckt") {
-            if (words.size() < 3 || isParamsWord(words[2])) return fail(st.line, "'.subckt' needs a name and at least one pin");
+            if (words.size() < 3 || spiceParamsWord(words[2])) return fail(st.line, "'.subckt' needs a name and at least one pin");
             std::string name = words[1];
             if (name.find_first_of(",[]") != std::string::npos) return fail(st.line, "model name '" + name + "' holds ',', '[' or ']'");
             int pins = 0;
-            for (std::size_t k = 2; k < words.size() && !isParamsWord(words[k]); ++k) ++pins;
+            for (std::size_t k = 2; k < words.size() && !spiceParamsWord(words[k]); ++k) ++pins;
             if (open.empty() && !known(name)) lib.models.push_back(SpiceModel{name, "", true, pins, st.line});
             open.emplace_back(name, st.line);
         } else if (key == ".ends") {

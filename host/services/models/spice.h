@@ -40,6 +40,10 @@ struct SpiceStatement {
 };
 std::vector<SpiceStatement> spiceStatements(const std::string& text, std::optional<SpiceError>& error);
 
+// Whether a word of a `.subckt` or device line begins its parameters
+// (`params:`, `param:`, `vars:` or a word holding '='): the pins end there.
+bool spiceParamsWord(const std::string& w);
+
 // Splits a statement into words at blanks and tabs.
 std::vector<std::string> spiceWords(const std::string& s);
 
