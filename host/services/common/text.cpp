@@ -87,6 +87,8 @@ std::string formatOne(double v, int digits, const std::string& option) {
 
 }  // namespace
 
+std::string formatNumberAs(double v, int digits, const std::string& option) { return formatOne(v, digits, option); }
+
 void registerText(Registry& reg, Workbench&) {
     // Val(text): the number each text starts with; 0 for a text that does not
     // start with one ('FALSE', an empty text).  Numbers pass unchanged.

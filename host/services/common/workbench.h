@@ -87,6 +87,9 @@ public:
 std::vector<std::string> splitLines(const std::string& text);
 // A whole number written in a text (an id, a position, a handle).
 bool parseWhole(const std::string& text, long long& out);
+// One number as FormatNumber(v, digits, option) writes it: engineering
+// notation with f p n u m k Meg G T ('' option), 'noeng', '%', 'int'.
+std::string formatNumberAs(double v, int digits, const std::string& option);
 // A value as the record shows it: a list of its elements.
 json valueJson(const Value& v);
 // A dialog's arguments as the record shows them: one item each, a list for a

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "../common/workbench.h"
+
 namespace vh {
 
 namespace {
@@ -32,20 +34,8 @@ std::string esc(const std::string& s) {
     return out;
 }
 
-// Engineering notation with three significant digits: 4.7k, 820m, 1Meg.
-std::string eng(double v) {
-    if (v == 0 || !std::isfinite(v)) return v == 0 ? "0" : "?";
-    static const char* suffix[] = {"f", "p", "n", "u", "m", "", "k", "Meg", "G", "T"};
-    int e3 = static_cast<int>(std::floor(std::log10(std::fabs(v)) / 3));
-    if (e3 < -5 || e3 > 4) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%.3g", v);
-        return b;
-    }
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3g", v / std::pow(10.0, 3 * e3));
-    return std::string(b) + suffix[e3 + 5];
-}
+// Labels as FormatNumber(v, 3) writes them: 4.7k, 820m, 1Meg.
+std::string eng(double v) { return formatNumberAs(v, 3, ""); }
 
 struct Range {
     double lo = INFINITY, hi = -INFINITY;
