@@ -143,6 +143,7 @@ struct LetStmt : Stmt {
     Name target = nullptr;              // as written (scope via isGlobal)
     Name targetKey = nullptr;           // in lower case
     bool isGlobal = false;
+    bool isGroupVec = false;       // let :name = ...: a vector of the current data group
     bool appendsToTarget = false;  // let s = s & word: appended in place
     bool numberArith = false;      // let x = a tree of + - * / ^ over literals and variables (arithOps)
     ExprPtr index;                 // let v[index] = ...

@@ -596,7 +596,7 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
         switch (st.kind) {
             case Stmt::Kind::Let: {
                 const auto& s = static_cast<const LetStmt&>(st);
-                if (s.switches.empty() && !s.index && !s.isGlobal) {
+                if (s.switches.empty() && !s.index && !s.isGlobal && !s.isGroupVec) {
                     // The common case: a plain name that exists already.
                     if (Slot* slot = letSlot(s.var, s.targetKey)) {
                         const Expr& e = *s.value;
@@ -645,7 +645,10 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
                 }
                 try {
                     Value v = evaluate(*s.value);
-                    if (s.index) {
+                    if (s.isGroupVec) {
+                        if (!setGroupVector) throw ScriptError("there is no data group to hold :" + std::string(*s.target));
+                        setGroupVector(*s.target, std::move(v));
+                    } else if (s.index) {
                         Value ix = evaluate(*s.index);
                         writeVar(*s.target, s.targetKey, s.isGlobal, &ix, std::move(v));
                     } else {
@@ -999,7 +1002,11 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
             const std::string* text = scriptFile ? scriptFile(name) : nullptr;
             if (!text) {
                 if (!scriptFile) throw LanguageFault("unknown command '" + name + "'");
-                throw ScriptError("Execute: cannot open script '" + name + "'");
+                const std::string msg = "Execute: cannot open script '" + name + "'";
+                if (!switchesHave(switches, "noerr")) throw ScriptError(msg);
+                setLastError(msg);
+                origin = Origin{};
+                return Flow::Normal;
             }
             base = name;
             auto slash = base.find_last_of("/\\");

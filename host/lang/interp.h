@@ -123,6 +123,8 @@ public:
     std::function<std::uint64_t()> filesRevision;
     // A data group's vector for `:name`; set by the data service.
     std::function<const Value*(const std::string&)> groupVector;
+    // Let :name = ...: sets the vector of the current data group.
+    std::function<void(const std::string&, Value)> setGroupVector;
 
     void setObserver(Observer* o) { observer_ = o; }
 

@@ -319,6 +319,14 @@ Value unaryOp(Op op, const Value& a) {
     return a;
 }
 
+// Elements taken out of a numeric vector keep its units and physical type
+// (not its x vector: Range keeps that).
+static void keepUnits(const Value& from, Value& to) {
+    if (from.isString() || to.empty() || !from.hasAttributes()) return;
+    if (!from.units().empty()) to.setUnits(from.units());
+    if (!from.physType().empty()) to.setPhysType(from.physType());
+}
+
 Value indexValue(const Value& v, const Value& index) {
     if (index.isString()) throw ScriptError("an index must be a number");
     if (index.size() == 1) {
@@ -326,7 +334,9 @@ Value indexValue(const Value& v, const Value& index) {
         long long i = std::llround(d);
         if (i < 0 || static_cast<std::size_t>(i) >= v.size())
             throw ScriptError("index " + formatNumber(d) + " out of range (vector of length " + std::to_string(v.size()) + ")");
-        return v.element(static_cast<std::size_t>(i));
+        Value r = v.element(static_cast<std::size_t>(i));
+        keepUnits(v, r);
+        return r;
     }
     Value r = v.isString() ? Value::emptyText() : Value();
     for (std::size_t k = 0; k < index.size(); ++k) {
@@ -336,6 +346,7 @@ Value indexValue(const Value& v, const Value& index) {
             throw ScriptError("index " + formatNumber(d) + " out of range (vector of length " + std::to_string(v.size()) + ")");
         r.append(v.element(static_cast<std::size_t>(i)));
     }
+    keepUnits(v, r);
     return r;
 }
 

@@ -729,17 +729,20 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 } else if (target->kind == Expr::Kind::Global) {
                     stmt->target = target->name;
                     stmt->isGlobal = true;
+                } else if (target->kind == Expr::Kind::GroupVec && !stmt->index) {
+                    stmt->target = target->name;
+                    stmt->isGroupVec = true;
                 } else {
                     throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
                 }
                 stmt->targetKey = intern(lower(*stmt->target));
                 stmt->value = parseExpr(rhs, lineNo);
                 const Expr& v = *stmt->value;
-                stmt->appendsToTarget = !stmt->isGlobal && !stmt->index && v.kind == Expr::Kind::Binary &&
+                stmt->appendsToTarget = !stmt->isGlobal && !stmt->isGroupVec && !stmt->index && v.kind == Expr::Kind::Binary &&
                                         v.op == Op::Cat && v.args[0]->kind == Expr::Kind::Var &&
                                         v.args[0]->key == stmt->targetKey && v.args[0]->argIndex == 0 &&
                                         (v.args[1]->kind == Expr::Kind::Literal || v.args[1]->kind == Expr::Kind::Var);
-                stmt->numberArith = stmt->switches.empty() && !stmt->isGlobal && !stmt->index && v.arithOps > 0;
+                stmt->numberArith = stmt->switches.empty() && !stmt->isGlobal && !stmt->isGroupVec && !stmt->index && v.arithOps > 0;
                 push(std::move(stmt));
             } else if (kw == Keyword::Unlet) {
                 auto stmt = std::make_unique<UnletStmt>(lineNo);

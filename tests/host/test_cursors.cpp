@@ -68,23 +68,6 @@ TEST(Cursors, ValueAtInterpolatesAndTakesMagnitude) {
     EXPECT_DOUBLE_EQ(cursors::valueAt(c, 0.5), 0.5);
 }
 
-TEST(Cursors, LevelCrossings) {
-    struct Case {
-        Value data;
-        double y;
-        std::vector<double> want;
-    } cases[] = {
-        {cursors::run(twoRuns(), 0), 1.5, {1, 3, 7}},        // each segment crossing, interpolated
-        {cursors::run(twoRuns(), 0), 3, {2, 8}},             // points exactly on the level
-        {cursors::run(twoRuns(), 0), 0, {0, 4, 6}},          // a flat part touching the level: each point
-        {cursors::run(twoRuns(), 0), 5, {}},                 // never met
-        {twoRuns(), 11.5, {1, 3, 7}},                        // runs searched separately, merged
-        {twoRuns(), 1.5, {1, 3, 7}},                         // the same x from run 0 once
-        {withX(Value::complexes({0, 0.6}, {0, 0.8}), {0, 2}), 0.5, {1}},  // the magnitude of complex data
-    };
-    for (const auto& c : cases) EXPECT_EQ(levelCrossings(c.data, c.y), c.want) << "level " << c.y;
-}
-
 TEST(Cursors, AxisLimits) {
     Graph g = sineGraph();
     auto y = cursors::axisLimits(g, "1002", "T");

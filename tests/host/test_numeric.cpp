@@ -48,6 +48,7 @@ protected:
         vh::registerNumeric(registry, wb);
         vh::registerMath(registry, wb);
         vh::registerCurveFunctions(registry);
+        vh::registerCrossings(registry, wb);
     }
     Numbers xOf(const std::string& expr) {
         Value v = eval(expr);
@@ -77,19 +78,79 @@ TEST_F(Numeric, YFromXAtAndBetweenSamples) {
     ASSERT_TRUE(got.isComplex());
     EXPECT_NEAR(got.real(0), 1, 1e-12);
     EXPECT_NEAR(got.imag(0), -2, 1e-12);
-    EXPECT_NE(errorOf("YFromX(w, 1, 2)").find("YFromX: only linear"), std::string::npos);
+    // Order 2: the parabola through the segment and the nearer sample beyond it;
+    // y = x^2 sampled at 0, 1, 3 gives back x^2.
+    in.setGlobal("p", wave({0, 1, 9}, {0, 1, 3}));
+    EXPECT_NEAR(number("YFromX(p, 2, 2)"), 4, 1e-12);
+    EXPECT_NEAR(number("YFromX(p, 2, 1)"), 5, 1e-12);
+    EXPECT_NEAR(number("YFromX(p, 1, 2)"), 1, 1e-12) << "a sample is itself";
+    EXPECT_NE(errorOf("YFromX(w, 1, 3)").find("YFromX: the interpolation order must be 1"), std::string::npos);
 }
 
-TEST_F(Numeric, XFromYKeepsTheSlopeAsked) {
-    in.setGlobal("w", wave({0, 2, 0, 2}, {0, 1, 2, 3}));
-    expectNear(numbers("XFromY(w, 1)"), {0.5, 1.5, 2.5}, 1e-12, "both");
-    expectNear(numbers("XFromY(w, 1, 1, 1)"), {0.5, 2.5}, 1e-12, "rising");
-    expectNear(numbers("XFromY(w, 1, 1, -1)"), {1.5}, 1e-12, "falling");
-    expectNear(numbers("XFromY(w, 2, 1, 1)"), {1, 3}, 1e-12, "a peak sample counts as rising into it");
-    expectNear(numbers("XFromY(w, 2, 1, -1)"), {1}, 1e-12, "and as falling out of it");
+TEST_F(Numeric, XFromYFindsEachCrossingOnce) {
+    in.setGlobal("w", wave({0, 2, 0, 2}, {0, 1, 2, 3}, "V", "s"));
+    // 0 at x 0..3, a touch of 3 at x 2, a pause on the level 1 at x 5..6, an end on 0.
+    in.setGlobal("f", wave({0, 0, 3, 0, 0.5, 1, 1, 2, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    struct Case {
+        const char* expr;
+        Numbers want;
+    } cases[] = {
+        {"XFromY(w, 1)", {0.5, 1.5, 2.5}},
+        {"XFromY(w, 1, 1, 1)", {0.5, 2.5}},
+        {"XFromY(w, 1, 1, -1)", {1.5}},
+        {"XFromY(w, 2)", {1, 3}},              // a peak touching the level is met there
+        {"XFromY(w, 2, 1, 1)", {}},            // but neither rises nor falls through it
+        {"XFromY(w, 0, 1, -1)", {}},           // nor does a trough or a start on the level
+        {"XFromY(f, 0)", {0, 3, 8}},           // a flat start once, at its first point; the end
+        {"XFromY(f, 1, 1, 1)", {1 + 1.0 / 3, 5}},  // through a pause: once, where it arrives
+        {"XFromY(f, 1, 1, -1)", {2 + 2.0 / 3, 7.5}},
+        {"XFromY(f, 3)", {2}},
+        {"XFromY(f, 4)", {}},
+    };
+    for (const auto& c : cases) expectNear(eval(c.expr).empty() ? Numbers{} : numbers(c.expr), c.want, 1e-12, c.expr);
+    EXPECT_EQ(eval("XFromY(w, 1)").units(), "s") << "the crossings are x positions";
     in.setGlobal("plain", Value::numbers({0, 4}));
     expectNear(numbers("XFromY(plain, 1)"), {0.25}, 1e-12, "the index is the x without an x vector");
-    EXPECT_NE(errorOf("XFromY(w, 1, 1, 2)").find("XFromY: the slope"), std::string::npos);
+    Value c = Value::complexes({0, 0.6}, {0, 0.8});
+    c.setX(std::make_shared<const Value>(Value::numbers({0, 2})));
+    in.setGlobal("c", c);
+    expectNear(numbers("XFromY(c, 0.5)"), {1}, 1e-12, "the magnitude of complex data");
+    // Each run on its own: the result is divided like the data.
+    in.setGlobal("runs", twoRuns({0, 2, 0}, {0, 1, 2}, {10, 12}, {0, 2}));
+    Value r = eval("XFromY(runs, 1)");
+    expectNear(r.reals(), {0.5, 1.5}, 1e-12, "only run 0 meets 1");
+    r = eval("XFromY(runs, 11)");
+    expectNear(r.reals(), {1}, 1e-12, "run 1");
+    EXPECT_EQ(r.divisions(), (std::vector<std::size_t>{0, 0})) << "run 0 has none";
+}
+
+TEST_F(Numeric, XFromYOrderTwoFollowsTheParabola) {
+    // y = x^2 sampled at 0, 1, 3: the parabola through the samples is y itself.
+    in.setGlobal("p", wave({0, 1, 9}, {0, 1, 3}));
+    expectNear(numbers("XFromY(p, 4, 2)"), {2}, 1e-12, "quadratic");
+    expectNear(numbers("XFromY(p, 4, 1)"), {1.75}, 1e-12, "linear");
+    expectNear(numbers("XFromY(p, 4, 2, 1)"), {2}, 1e-12, "rising");
+    // Two points only: the straight line.
+    in.setGlobal("two", wave({0, 4}, {0, 1}));
+    expectNear(numbers("XFromY(two, 1, 2)"), {0.25}, 1e-12, "two points");
+}
+
+TEST_F(Numeric, XFromYRefusesWhatItCannotMeasure) {
+    in.setGlobal("w", wave({0, 2, 0, 2}, {0, 1, 2, 3}));
+    in.setGlobal("gap", wave({0, std::nan(""), 2}, {0, 1, 2}));
+    in.setGlobal("inf", wave({0, std::numeric_limits<double>::infinity(), 2}, {0, 1, 2}));
+    struct Case {
+        const char* expr;
+        const char* error;
+    } cases[] = {
+        {"XFromY(w, 1, 1, 2)", "XFromY: the slope"},
+        {"XFromY(w, 1, 3)", "XFromY: the interpolation order must be 1"},
+        {"XFromY(gap, 1)", "XFromY: value 1 is not a number"},
+        {"XFromY(inf, 1)", "XFromY: value 1 is infinite"},
+        {"XFromY(w, 1/0)", "XFromY: the level"},
+        {"XFromY([], 1)", "XFromY: the vector is empty"},
+    };
+    for (const auto& c : cases) EXPECT_NE(errorOf(c.expr).find(c.error), std::string::npos) << c.expr << ": " << errorOf(c.expr);
 }
 
 TEST_F(Numeric, InterpResamplesEvenly) {

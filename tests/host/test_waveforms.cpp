@@ -264,13 +264,13 @@ TEST_F(Extremes, ListTheLocalExtremesWithTheirX) {
     } cases[] = {
         // Largest (deepest) first, as the measurements read them.
         {"Maxima(y, -1e30, 'nointerp')", {5, 2, 1}, {3, 1, 5}},
-        {"Minima(y, 1e30, 'nointerp')", {-3, -1}, {4, 2}},
+        {"Minima(y, 1e30, 'nointerp')", {-3, -1, 0, 0}, {4, 2, 0, 6}},  // both ends lie below their neighbour
         // Beyond a threshold, strictly.
         {"Maxima(y, 2, 'nointerp')", {5}, {3}},
         {"Minima(y, -1, 'nointerp')", {-3}, {4}},
         // The cursors' form: a y window, in x order; the troughs' window is written high to low.
         {"Maxima(y, [0, 4], ['xsort', 'noInterp'])", {2, 1}, {1, 5}},
-        {"Minima(y, [4, -2], ['xsort', 'noInterp'])", {-1}, {2}},
+        {"Minima(y, [4, -2], ['xsort', 'noInterp'])", {0, -1, 0}, {0, 2, 6}},
         {"Maxima(y, [-10, 10], 'xsort', 'NOINTERP')", {2, 5, 1}, {1, 3, 5}},
         {"Maxima(y, [2, 5], 'xsort', 'nointerp')", {2, 5}, {1, 3}},  // both limits count
         {"Maxima(y, 6, 'nointerp')", {}, {}},
@@ -350,11 +350,14 @@ TEST_F(Extremes, FlatTopsEndsAndGaps) {
         {{0, 2, 2, 2, 1, 3, 3, 0}, "'xsort', 'nointerp'", {2, 3}, {10, 50}, "a flat top counts once, at its first point"},
         {{0, 2, 2, 2, 1, 3, 3, 0}, "'xsort'", {2, 3}, {20, 55}, "interpolated: the middle of a flat top"},
         {{0, 1, 1, 2, 0}, "'nointerp'", {2}, {30}, "a step on the way up is no peak"},
-        {{3, 1, 2}, "'nointerp'", {}, {}, "the end points are never extremes"},
-        {{0, 1, 2, 2}, "'nointerp'", {}, {}, "nor is a flat end"},
+        {{3, 1, 2}, "'nointerp'", {3, 2}, {0, 20}, "an end point beyond its neighbour is an extreme"},
+        {{0, 1, 2, 2}, "'nointerp'", {2}, {20}, "a flat end once, at its first point"},
+        {{0, 1, 2, 2}, "'xsort'", {2}, {25}, "interpolated: the middle of a flat end"},
+        {{2, 2, 2}, "'nointerp'", {}, {}, "a constant has no extreme"},
         {{0, 5, kNaN, 5, 0}, "'nointerp'", {}, {}, "no peak reaches across NaN"},
         {{0, 5, 0, kNaN, 0, 7, 0}, "'xsort', 'nointerp'", {5, 7}, {10, 50}, "peaks apart from NaN count"},
-        {{1, 2}, "'nointerp'", {}, {}, "two points"},
+        {{1, 2}, "'nointerp'", {2}, {10}, "two points"},
+        {{1}, "'nointerp'", {}, {}, "one point"},
     };
     for (const auto& c : cases) {
         Numbers x;
@@ -371,17 +374,17 @@ TEST_F(Extremes, FlatTopsEndsAndGaps) {
 }
 
 TEST_F(Extremes, EachDivisionIsSearchedOnItsOwn) {
-    // Joined, the runs would show a false peak 3 at the seam (x 2).
+    // Joined, the first point of run 1 (2 after 3) would be no peak.
     Value v = wave({0, 1, 3, 2, 0, 4, 1, 0, 6, 0}, {0, 1, 2, 0, 1, 2, 3, 4, 5, 6});
     v.setDivisions({0, 3});
     in.setGlobal("v", v);
     Value r = eval("Maxima(v, -1e30, 'nointerp')");
-    expectSame(r.reals(), {6, 4}, "run 0 has none; run 1 largest first");
-    expectSame(r.x()->reals(), {5, 2}, "x");
-    EXPECT_EQ(r.divisions(), (Starts{0, 0}));
-    EXPECT_EQ(r.x()->divisions(), (Starts{0, 0}));
+    expectSame(r.reals(), {3, 6, 4, 2}, "run 0 ends on its peak; run 1 largest first");
+    expectSame(r.x()->reals(), {2, 5, 2, 0}, "x");
+    EXPECT_EQ(r.divisions(), (Starts{0, 1}));
+    EXPECT_EQ(r.x()->divisions(), (Starts{0, 1}));
     Value byX = eval("Maxima(v, -1e30, 'xsort', 'nointerp')");
-    expectSame(byX.x()->reals(), {2, 5}, "in x order within the run");
+    expectSame(byX.x()->reals(), {2, 0, 2, 5}, "in x order within each run");
 }
 
 TEST_F(Extremes, OrderIsByXValueNotByIndex) {

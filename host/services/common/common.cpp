@@ -22,6 +22,7 @@ void addCommonFamily(Family& f) {
     registerUserFunctions(f.registry, f.wb);
     registerPaths(f.registry, f.wb);
     registerNumeric(f.registry, f.wb);
+    registerCrossings(f.registry, f.wb);
     registerWaveforms(f.registry, f.wb, f.models.get<DataGroups>());
     // Files of the sandbox (given by `files`) made read-only; in the record,
     // the read-only files at the end.

@@ -14,146 +14,29 @@
 
 #include "../../lang/errors.h"
 #include "../../lang/interp.h"
+#include "wave.h"
 #include "workbench.h"
 
 namespace vh {
 
 namespace {
 
-using Args = std::vector<Value>;
-using Cpx = std::complex<double>;
-
-std::string num(double d) { return formatNumber(d); }
-std::string count(std::size_t n) { return std::to_string(n); }
-
-[[noreturn]] void fail(const char* fn, const std::string& what) { throw ScriptError(std::string(fn) + ": " + what); }
-
-struct Span {
-    std::size_t b, e;
-};
-
-// A numeric vector's reading: its values, its x positions (null: the index)
-// and the [begin, end) of each division.
-struct Wave {
-    const Value& v;
-    const double* re;
-    const double* im;  // null for real data
-    const double* xs;
-    std::vector<Span> spans;
-    bool multi;
-
-    double x(std::size_t i) const { return xs ? xs[i] : static_cast<double>(i); }
-    Cpx at(std::size_t i) const { return {re[i], im ? im[i] : 0.0}; }
-};
-
-Wave readWave(const Value& v, const char* fn, bool allowComplex = true) {
-    if (v.isString()) fail(fn, "the data is not numeric");
-    if (v.empty()) fail(fn, "the vector is empty");
-    if (v.isComplex() && !allowComplex) fail(fn, "the data is complex");
-    const double* xs = nullptr;
-    if (const auto& x = v.x()) {
-        if (x->size() != v.size()) fail(fn, "the x vector has " + count(x->size()) + " points for " + count(v.size()) + " values");
-        if (!x->isNumber() || x->isComplex()) fail(fn, "the x vector does not hold real numbers");
-        xs = x->realData();
-    }
-    const std::size_t n = v.size();
-    std::vector<Span> spans;
-    std::size_t begin = 0;
-    const auto& starts = v.divisions();
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        std::size_t s = starts[k];
-        if (s > n) fail(fn, "division start " + count(s) + " is beyond the " + count(n) + " points");
-        if (s < begin) fail(fn, "the division starts are not in order (" + count(s) + " after " + count(begin) + ")");
-        if (k == 0 && s == 0) continue;
-        spans.push_back({begin, s});
-        begin = s;
-    }
-    spans.push_back({begin, n});
-    for (std::size_t d = 0; d < spans.size(); ++d)
-        if (spans[d].b == spans[d].e) fail(fn, spans.size() > 1 ? "division " + count(d) + " is empty" : std::string("the vector is empty"));
-    const bool cplx = v.isComplex();
-    return Wave{v, v.realData(), cplx ? v.imags().data() : nullptr, xs, std::move(spans), !starts.empty()};
-}
-
-std::string where(const Wave& w, std::size_t d) { return w.multi ? " in division " + count(d) : std::string(); }
-
-// A real, finite-or-infinite (not NaN) scalar argument.
-double scalar(const Args& a, std::size_t i, const char* fn) {
-    if (a[i].isComplex()) fail(fn, "argument " + count(i + 1) + " must be real");
-    double d = argNumber(a, i, fn);
-    if (std::isnan(d)) fail(fn, "argument " + count(i + 1) + " is not a number");
-    return d;
-}
-
-// A whole-number count argument between least and most.
-std::size_t countArg(const Args& a, std::size_t i, const char* fn, double least, double most, const char* what) {
-    double d = scalar(a, i, fn);
-    if (d != std::floor(d) || d < least || d > most)
-        fail(fn, std::string(what) + " must be a whole number from " + num(least) + " to " + num(most) + ", not " + num(d));
-    return static_cast<std::size_t>(d);
-}
-
-// Collects a result division by division.
-struct Out {
-    bool cplx = false;
-    std::vector<double> re, im, x;
-    std::vector<std::size_t> starts;
-
-    void division() { starts.push_back(re.size()); }
-    void push(Cpx y) {
-        re.push_back(y.real());
-        if (cplx) im.push_back(y.imag());
-    }
-    void push(double xv, Cpx y) {
-        x.push_back(xv);
-        push(y);
-    }
-    void reserve(std::size_t n) {
-        re.reserve(n);
-        if (cplx) im.reserve(n);
-    }
-    // The result, with a new x vector of xUnits unless there is no x, and the
-    // divisions when the source had them.
-    Value build(const std::string& units, bool withX, const std::string& xUnits, bool multi) {
-        Value r = cplx ? Value::complexes(std::move(re), std::move(im)) : Value::numbers(std::move(re));
-        if (withX) {
-            Value xv = Value::numbers(std::move(x));
-            xv.setUnits(xUnits);
-            if (multi) xv.setDivisions(starts);
-            r.setX(std::make_shared<const Value>(std::move(xv)));
-        }
-        if (multi) r.setDivisions(std::move(starts));
-        r.setUnits(units);
-        return r;
-    }
-};
-
-std::string xUnitsOf(const Value& v) { return v.x() ? v.x()->units() : std::string(); }
-
-// Rejects x values that fall (or are NaN) inside a division.
-void needAscending(const Wave& w, std::size_t i, std::size_t b, const char* fn) {
-    if (i > b && !(w.x(i) >= w.x(i - 1)))
-        fail(fn, "the x values must ascend (" + num(w.x(i)) + " follows " + num(w.x(i - 1)) + ")");
-}
-
-// Linear interpolation at t between points i and i+1.
-Cpx lerp(const Wave& w, std::size_t i, double t) {
-    double x0 = w.x(i), x1 = w.x(i + 1);
-    if (t == x0) return w.at(i);
-    if (t == x1) return w.at(i + 1);
-    double f = (t - x0) / (x1 - x0);
-    return w.at(i) + f * (w.at(i + 1) - w.at(i));
-}
+using namespace wave;
 
 // ---------------------------------------------------------------- YFromX
 
-// YFromX(data, x [, 1]): the value at x of each division that reaches x,
+// YFromX(data, x [, order]): the value at x of each division that reaches x,
 // the first crossing segment of each; empty when no division does.
 Value yFromX(const Args& a) {
     const char* fn = "YFromX";
     Wave w = readWave(a[0], fn);
     double t = scalar(a, 1, fn);
-    if (a.size() > 2 && scalar(a, 2, fn) != 1) fail(fn, "only linear interpolation (1) is available");
+    std::size_t order = 1;
+    if (a.size() > 2) {
+        const double o = scalar(a, 2, fn);
+        if (o != 1 && o != 2) fail(fn, "the interpolation order must be 1 (linear) or 2 (quadratic), not " + num(o));
+        order = static_cast<std::size_t>(o);
+    }
     Out out;
     out.cplx = w.im != nullptr;
     for (const auto& [b, e] : w.spans) {
@@ -163,7 +46,15 @@ Value yFromX(const Args& a) {
                 break;
             }
             if (i + 1 < e && ((w.x(i) < t && t < w.x(i + 1)) || (w.x(i) > t && t > w.x(i + 1)))) {
-                out.push(lerp(w, i, t));
+                // Order 2: the parabola through the segment and the sample nearer t
+                // beyond it (x must run one way through the three).
+                const std::size_t ord = std::min(order, e - b - 1);
+                bool oneWay = true;
+                if (ord == 2) {
+                    const std::size_t lo = i > b ? i - 1 : b, hi = std::min(i + 2, e - 1);
+                    for (std::size_t k = lo; k < hi; ++k) oneWay = oneWay && (w.x(k + 1) - w.x(k)) * (w.x(i + 1) - w.x(i)) > 0;
+                }
+                out.push(ord == 2 && oneWay ? polyAt(w, b, e, i, t, 2) : lerp(w, i, t));
                 break;
             }
         }
@@ -175,29 +66,6 @@ Value yFromX(const Args& a) {
 }
 
 // ---------------------------------------------------------------- Interp
-
-// The polynomial of the given order through the points around t (Lagrange),
-// where i is the segment holding t.
-Cpx polyAt(const Wave& w, std::size_t b, std::size_t e, std::size_t i, double t, std::size_t order) {
-    if (order == 1) return lerp(w, i, t);
-    std::size_t first;
-    if (order % 2 == 0) {  // centred on the nearer sample
-        std::size_t j = (t - w.x(i) <= w.x(i + 1) - t) ? i : i + 1;
-        first = j >= b + order / 2 ? j - order / 2 : b;
-    } else {
-        first = i >= b + (order - 1) / 2 ? i - (order - 1) / 2 : b;
-    }
-    if (first + order >= e) first = e - 1 - order;
-    Cpx sum = 0;
-    for (std::size_t k = first; k <= first + order; ++k) {
-        if (w.x(k) == t) return w.at(k);
-        double l = 1;
-        for (std::size_t m = first; m <= first + order; ++m)
-            if (m != k) l *= (t - w.x(m)) / (w.x(k) - w.x(m));
-        sum += l * w.at(k);
-    }
-    return sum;
-}
 
 // Interp(data, n [, order]): each division resampled to n evenly spaced
 // points from its first to its last x, by a polynomial of the given order

@@ -245,41 +245,47 @@ inline void vertex(double x0, double y0, double x1, double y1, double x2, double
 }
 
 // One pass over the points [b, e): every local maximum (Max) or minimum,
-// a run of equal values counting once.  The end points are never extremes.
+// a run of equal values counting once.  A first or last point (or a flat run
+// at either end) is an extreme when it lies beyond its one neighbour: the
+// flats of a pulse's histogram and a low-pass's pass band are peaks.
 template <bool Max>
 void scanExtrema(const double* y, const double* xs, std::size_t b, std::size_t e, const Window& w, bool interp,
                  std::vector<double>& ox, std::vector<double>& oy) {
-    if (e - b < 3) return;
+    if (e - b < 2) return;
     auto beyond = [](double p, double q) { return Max ? p > q : p < q; };
     auto keep = [&w, beyond](double v) { return w.threshold ? beyond(v, w.lo) : (v >= w.lo && v <= w.hi); };
+    // The run start..last, reported at its sample, its middle when flat, or
+    // (inside the data, one sample) the vertex of the parabola through it and
+    // its neighbours.
+    auto report = [&](std::size_t start, std::size_t last) {
+        double px = xAt(xs, start), py = y[start];
+        if (interp) {
+            if (last != start) px = 0.5 * (px + xAt(xs, last));
+            else if (start > b && last + 1 < e)
+                vertex(xAt(xs, start - 1), y[start - 1], px, py, xAt(xs, last + 1), y[last + 1], px, py);
+        }
+        if (keep(py)) {
+            ox.push_back(px);
+            oy.push_back(py);
+        }
+    };
     double prev = y[b];
-    bool rising = false;  // the last change was towards the extreme
-    std::size_t start = b;  // where the current run of equal values began
+    bool rising = !std::isnan(prev);  // the last change was towards the extreme (the start counts as one)
+    std::size_t start = b;            // where the current run of equal values began
     for (std::size_t i = b + 1; i < e; ++i) {
         const double c = y[i];
         if (beyond(c, prev)) {
             rising = true;
             start = i;
         } else if (beyond(prev, c)) {
-            if (rising) {
-                // An extreme: the run start..i-1, between a rise and a fall.
-                const std::size_t last = i - 1;
-                double px = xAt(xs, start), py = y[start];
-                if (interp) {
-                    if (last == start) vertex(xAt(xs, start - 1), y[start - 1], px, py, xAt(xs, i), c, px, py);
-                    else px = 0.5 * (px + xAt(xs, last));
-                }
-                if (keep(py)) {
-                    ox.push_back(px);
-                    oy.push_back(py);
-                }
-                rising = false;
-            }
+            if (rising) report(start, i - 1);
+            rising = false;
         } else if (c != prev) {
             rising = false;  // NaN: no extreme reaches across it
         }
         prev = c;
     }
+    if (rising && start > b) report(start, e - 1);
 }
 
 // Puts the extremes [b, e) in order: by x ascending (equal x keep their
@@ -458,6 +464,23 @@ void registerWaveforms(Registry& reg, Workbench&, DataGroups& data) {
         Value r = a[0];
         r.setUnits(a[1].str(0));
         r.setPhysType("");
+        return r;
+    }});
+
+    // XY(y, x): y plotted against x: y's values and units on x as its x
+    // vector (x keeps its own units); the divisions of y, else of x.
+    reg.add(FunctionDef{"XY", 2, 2, [](Interpreter&, const Args& a) {
+        const Value &y = a[0], &x = a[1];
+        if (y.isString() || x.isString()) throw ScriptError("XY: both vectors must be numeric");
+        if (x.isComplex()) throw ScriptError("XY: the x values must be real");
+        if (x.size() != y.size())
+            throw ScriptError("XY: " + std::to_string(y.size()) + " values for " + std::to_string(x.size()) + " x values");
+        Value r = y;
+        Value xv = x;
+        xv.setX(nullptr);
+        if (!y.divisions().empty()) xv.setDivisions(y.divisions());
+        else if (!x.divisions().empty()) r.setDivisions(x.divisions());
+        r.setX(std::make_shared<const Value>(std::move(xv)));
         return r;
     }});
 

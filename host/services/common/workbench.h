@@ -111,6 +111,7 @@ void registerPaths(Registry&, Workbench&);
 // Numeric functions on waveforms (YFromX, Interp, Truncate, Histogram, rms1,
 // fft, diff, integ): numeric.cpp.
 void registerNumeric(Registry&, Workbench&);
+void registerCrossings(Registry&, Workbench&);
 // Waveforms (Ref, Units, Mean1, Maxima, ComposeDigital...) read the data
 // groups' vectors and x names.
 class DataGroups;

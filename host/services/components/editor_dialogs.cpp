@@ -142,14 +142,18 @@ void registerEditorDialogs(Registry& r, Workbench& wb) {
         return Value::numbers(std::move(out));
     }});
 
-    // InputSchem(TEXT, PROMPT): a line typed in the schematic's input box,
-    // started at TEXT.  Answer [LINE] (it may be empty) or [] (cancel).
-    r.add(FunctionDef{"InputSchem", 2, 2, [&wb](Interpreter&, const Args& a) {
-        const char* shape = "[LINE] or [] (cancel)";
-        auto t = answerTexts("InputSchem", wb.ask("InputSchem", shownArgs(a)), shape);
-        if (t.size() > 1) wrongShape("InputSchem", shape);
-        return textsOrCancel(std::move(t));
-    }});
+    // InputSchem(TEXT, PROMPT), InputGraph(TEXT, PROMPT): a line typed in the
+    // input box of the schematic or the graph window, started at TEXT.
+    // Answer [LINE] (it may be empty) or [] (cancel).
+    for (const char* name : {"InputSchem", "InputGraph"}) {
+        std::string n = name;
+        r.add(FunctionDef{n, 2, 2, [&wb, n](Interpreter&, const Args& a) {
+            const char* shape = "[LINE] or [] (cancel)";
+            auto t = answerTexts(n, wb.ask(n, shownArgs(a)), shape);
+            if (t.size() > 1) wrongShape(n, shape);
+            return textsOrCancel(std::move(t));
+        }});
+    }
 }
 
 }  // namespace vh

@@ -6,6 +6,7 @@
 
 #include "../../lang/errors.h"
 #include "cursors.h"
+#include "graph_args.h"
 #include "graphs_family.h"
 
 namespace vh {
@@ -14,25 +15,9 @@ namespace {
 
 using Args = std::vector<Value>;
 
-Graph& current(Desktop& d, const char* fn) {
-    Graph* g = d.currentGraph();
-    if (!g) throw ScriptError(std::string(fn) + ": no graph is open");
-    return *g;
-}
-
-// An id as scripts pass it: a text, or a number taken as the text it prints as.
-std::string idArg(const Args& a, std::size_t i, const char* fn) { return argText(a, i, fn); }
-
 bool smallCursor(Workbench& wb) { return iequals(wb.option("UseSmallGraphCursor"), "true"); }
 
 Value textsOrEmpty(std::vector<std::string> v) { return v.empty() ? Value() : Value::texts(std::move(v)); }
-
-const Curve& curveArg(Graph& g, const Args& a, const char* fn) {
-    std::string id = idArg(a, 0, fn);
-    const Curve* c = id.empty() ? nullptr : g.curve(id);
-    if (!c) throw ScriptError(std::string(fn) + ": there is no curve '" + id + "' on the current graph");
-    return *c;
-}
 
 // [curve, source group, run] of the main or reference cursor; empty when off
 // or on no curve.
@@ -155,12 +140,16 @@ void registerCursors(Registry& r, Workbench& wb, Desktop& d) {
         double x = wordNumber(c.words[0], "PlaceCursor"), y = wordNumber(c.words[1], "PlaceCursor");
         cursors::place(current(d, "PlaceCursor"), c.has("main"), x, y, "PlaceCursor");
     }});
-    // GetCurveVector(CURVE [, RUN]): the curve's data, or one run of it.
-    r.add(FunctionDef{"GetCurveVector", 1, 2, [&d](Interpreter&, const Args& a) {
+    // GetCurveVector(CURVE [, RUN]), GetCurveVector(CURVE, 0, RUN): the curve's
+    // data, or one run of it.  In the three-argument form the second says
+    // which data: 0, the y values (the only kind a curve here holds).
+    r.add(FunctionDef{"GetCurveVector", 1, 3, [&d](Interpreter&, const Args& a) {
         Graph& g = current(d, "GetCurveVector");
         const Curve& c = curveArg(g, a, "GetCurveVector");
         if (a.size() < 2) return c.data;
-        double run = argNumber(a, 1, "GetCurveVector");
+        if (a.size() == 3 && argNumber(a, 1, "GetCurveVector") != 0)
+            throw HostFault("GetCurveVector: the second of three arguments must be 0 (the curve's y values)");
+        double run = argNumber(a, a.size() - 1, "GetCurveVector");
         std::size_t n = cursors::runCount(c.data);
         if (run < 0 || run != std::floor(run) || run >= static_cast<double>(n))
             throw ScriptError("GetCurveVector: curve " + c.id + " has runs 0 to " + std::to_string(n - 1) + ", not " +

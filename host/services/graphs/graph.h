@@ -36,6 +36,7 @@ struct Curve {
     std::string axis;   // its y axis
     Value data;         // the values with their x vector and divisions
     bool selected = false;
+    Props legend;       // the lines the legend shows under the name (measurements...)
 };
 
 // A graph object: an id, its type (the first property that scripts read) and

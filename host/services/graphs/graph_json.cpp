@@ -35,6 +35,11 @@ json curveJson(const Curve& c) {
         out["last"] = point(c.data.size() - 1);
     }
     if (c.data.x()) out["xUnits"] = c.data.x()->units();
+    if (!c.legend.items.empty()) {
+        json legend = json::object();
+        for (const auto& p : c.legend.items) legend[p.name] = p.value;
+        out["legend"] = legend;
+    }
     if (!c.data.divisions().empty()) out["divisions"] = c.data.divisions().size();
     return out;
 }
@@ -174,7 +179,7 @@ void loadGraphContents(Graph& g, const json& j, const std::string& where) {
         for (std::size_t k = 0; k < j["curves"].size(); ++k) {
             const json& cj = j["curves"][k];
             std::string w = where + ".curves[" + std::to_string(k) + "]";
-            onlyKeys(cj, w, {"id", "name", "expr", "group", "axis", "units", "xUnits", "x", "y", "runs", "properties"});
+            onlyKeys(cj, w, {"id", "name", "expr", "group", "axis", "units", "xUnits", "x", "y", "runs", "properties", "selected", "legend"});
             Curve c;
             c.name = text(cj, "name", w);
             c.props = propsFromJson(cj, w);
@@ -183,6 +188,11 @@ void loadGraphContents(Graph& g, const json& j, const std::string& where) {
             c.expr = text(cj, "expr", w, c.name);
             c.group = text(cj, "group", w);
             c.axis = idText(cj, "axis", w);
+            c.selected = boolean(cj, "selected", w);
+            if (cj.contains("legend")) {
+                if (!cj["legend"].is_object()) throw std::runtime_error(w + ".legend: expected an object of texts");
+                for (const auto& [name, value] : cj["legend"].items()) c.legend.set(name, text(cj["legend"], name.c_str(), w + ".legend"));
+            }
             if (!c.id.empty()) {
                 if (!g.xAxis()) {
                     Axis x;

@@ -180,6 +180,7 @@ void addGraphsFamily(Family& f) {
     registerGraphs(f.registry, desktop, data);
     registerCursors(f.registry, f.wb, desktop);
     registerCurveFunctions(f.registry);
+    registerCurveBuiltins(f.registry, desktop);
     // {"dragCursor": {"cursor": "main"|"ref"|ID, "curve": ID, "run": N, "x": X}}:
     // the user drags a cursor of the current graph along its curve to x, or
     // from its centre onto another curve or run; its y follows the curve.

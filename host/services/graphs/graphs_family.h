@@ -14,7 +14,7 @@ void addGraphsFamily(Family&);
 // (curve_functions.cpp).
 void registerCursors(Registry&, Workbench&, Desktop&);
 void registerCurveFunctions(Registry&);
+void registerCurveBuiltins(Registry&, Desktop&);
 // Where DATA meets the level Y, ascending (XFromY).
-std::vector<double> levelCrossings(const Value& data, double y, int slope = 0);
 
 }  // namespace vh

@@ -244,6 +244,7 @@ DataGroup readDataFile(const std::string& text, const std::string& where) {
 
 void registerGroups(Registry& r, Workbench& wb, Interpreter& in, DataGroups& data) {
     in.groupVector = [&data](const std::string& name) { return data.vector(name); };
+    in.setGroupVector = [&data](const std::string& name, Value v) { data.current().set(name, v); };
     wb.fileInUse = [&data](const std::string& key) { return data.inUse(key); };
 
     // Groups(): the current group first, then the others, newest first.

@@ -48,6 +48,18 @@ bool click(Workbench& wb, const std::string& symbol, int& orient, Point& at) {
 
 }  // namespace
 
+std::vector<std::size_t> pinsInNumberOrder(const Instance& inst) {
+    std::vector<std::size_t> order(inst.pins.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&inst](std::size_t x, std::size_t y) {
+        double a = 0, b = 0;
+        bool na = parseNumber(inst.pins[x].number, a), nb = parseNumber(inst.pins[y].number, b);
+        if (na && nb) return a < b;
+        return na && !nb;
+    });
+    return order;
+}
+
 void registerSchematicPlacement(Registry& r, Workbench& wb, Desktop& d, SymbolLibrary& lib, UndoState& undo) {
     // Inst [/orient N] [/select] [/norepeat|/repeat] [/nolocal] [/e] [/centre]
     //      [/loc] [/comp] [X Y ORIENT] SYMBOL|FILE [VALUE]
@@ -140,16 +152,8 @@ void registerSchematicPlacement(Registry& r, Workbench& wb, Desktop& d, SymbolLi
             if (!inst) throw ScriptError("InstPins: no instance has handle " + argText(a, 1, "InstPins"));
         }
         if (!inst || inst->pins.empty()) return Value();
-        std::vector<const Pin*> pins;
-        for (const auto& p : inst->pins) pins.push_back(&p);
-        std::stable_sort(pins.begin(), pins.end(), [](const Pin* x, const Pin* y) {
-            double a = 0, b = 0;
-            bool na = parseNumber(x->number, a), nb = parseNumber(y->number, b);
-            if (na && nb) return a < b;
-            return na && !nb;
-        });
         std::vector<std::string> out;
-        for (const Pin* p : pins) out.push_back(p->name);
+        for (std::size_t k : pinsInNumberOrder(*inst)) out.push_back(inst->pins[k].name);
         return Value::texts(out);
     }});
     // Noundo: the next change is not offered to undo.  NoUndo /nocapture ...

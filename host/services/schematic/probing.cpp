@@ -215,6 +215,23 @@ void registerProbing(Registry& r, Workbench& wb, Desktop& d, ProbeState& probe) 
         return Value::texts({flat, simName(*s, flat), bus ? "1" : "0"});
     }});
 
+    // InstNets(): the net of each pin of the first selected instance, in the
+    // order InstPins lists the pins: "0" for ground, else the net's name as
+    // the simulator knows it (with the hierarchy prefix); empty when nothing is
+    // selected.
+    r.add(FunctionDef{"InstNets", 0, 0, [&d](Interpreter&, const Args&) {
+        Schematic* s = d.currentSchematic();
+        if (!s) return Value();
+        auto sel = s->selectedInstances();
+        if (sel.empty() || sel[0]->pins.empty()) return Value();
+        Nets nets = computeNets(*s);
+        std::size_t at = 0;
+        while (&s->instances[at] != sel[0]) ++at;
+        std::vector<std::string> out;
+        for (std::size_t k : pinsInNumberOrder(*sel[0])) out.push_back(simName(*s, nets.pins[at][k]));
+        return Value::texts(out);
+    }});
+
     // PinName('distance'): [current name, distance] of the pin (of an instance
     // with a reference) nearest the probe point.  PinName('property',
     // 'handle'): [handle, pin number...] of every such pin at that pin's place.

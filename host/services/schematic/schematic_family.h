@@ -46,6 +46,8 @@ struct ProbeState {
 };
 void registerProbing(Registry&, Workbench&, Desktop&, ProbeState&);
 Nets computeNets(const Schematic& s);
+// The indexes of an instance's pins in pin-number order (as InstPins lists them).
+std::vector<std::size_t> pinsInNumberOrder(const Instance& inst);
 std::string writeNetlist(const Schematic& s);
 
 void registerSchematicProperties(Registry&, Desktop&);
