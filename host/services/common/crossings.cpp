@@ -3,6 +3,7 @@
 // choice of slope.  docs/builtins/numeric.md gives the rules.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "../../lang/errors.h"
@@ -66,6 +67,26 @@ std::vector<double> levelCrossings(const Value& data, double level, int slope, i
     int before = 0;            // the side before that run (0: the division starts on it)
     if (prev == 0) before = 0;
     for (std::size_t i = b + 1; i <= e; ++i) {
+        if (!im && prev != 0) {
+            // Real data on one side of the level: skip to where it leaves that
+            // side (or meets a NaN or an infinity, which side() refuses).
+            constexpr double big = std::numeric_limits<double>::max();
+            if (prev < 0) {
+                for (; i + 8 <= e; i += 8) {  // eight at a time, without a branch inside
+                    bool same = true;
+                    for (std::size_t k = i; k < i + 8; ++k) same &= (re[k] < level) & (re[k] >= -big);
+                    if (!same) break;
+                }
+                while (i < e && re[i] < level && re[i] >= -big) ++i;
+            } else {
+                for (; i + 8 <= e; i += 8) {
+                    bool same = true;
+                    for (std::size_t k = i; k < i + 8; ++k) same &= (re[k] > level) & (re[k] <= big);
+                    if (!same) break;
+                }
+                while (i < e && re[i] > level && re[i] <= big) ++i;
+            }
+        }
         const int cur = i < e ? side(i) : 0;
         const bool end = i == e;
         if (prev == 0) {

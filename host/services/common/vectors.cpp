@@ -131,8 +131,14 @@ Value extreme(const Args& a, const char* fn, bool wantMax) {
     const Value& v = a[0];
     if (v.empty()) throw ScriptError(std::string(fn) + ": the vector is empty");
     if (a.size() == 2) throw ScriptError(std::string(fn) + ": an x range needs both bounds");
+    // Real numbers are read where they lie; complex ones and texts through keys.
     bool ok = true;
-    std::vector<double> keys = orderKeys(v, ok);
+    std::vector<double> keyStore;
+    const double* keys = v.isNumber() && !v.isComplex() ? v.realData() : nullptr;
+    if (!keys) {
+        keyStore = orderKeys(v, ok);
+        keys = keyStore.data();
+    }
     if (!ok) throw ScriptError(std::string(fn) + ": the vector holds text that is not a number");
     bool ranged = a.size() >= 3;
     double lo = 0, hi = 0;
@@ -141,21 +147,58 @@ Value extreme(const Args& a, const char* fn, bool wantMax) {
         hi = argNumber(a, 2, fn);
         if (hi < lo) std::swap(lo, hi);
     }
-    bool withX = hasMatchingX(v) && v.x()->isNumber();
-    std::size_t best = v.size();
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    bool withX = hasMatchingX(v) && v.x()->isNumber() && !v.x()->isComplex();
+    const double* xs = withX ? v.x()->realData() : nullptr;
+    const std::size_t n = v.size();
+    std::size_t best = n;
+    double bestKey = 0;
+    if (!ranged) {
+        // The extreme of each block of 512 in four independent lanes (a NaN
+        // compares false and is passed over), then the first element equal to
+        // the extreme, looked for in the first block that holds it.
+        constexpr std::size_t kBlock = 512;
+        const double none = wantMax ? -HUGE_VAL : HUGE_VAL;
+        std::vector<double> blocks((n + kBlock - 1) / kBlock);
+        for (std::size_t bk = 0; bk < blocks.size(); ++bk) {
+            const std::size_t b = bk * kBlock, e = std::min(n, b + kBlock);
+            double m[4] = {none, none, none, none};
+            std::size_t i = b;
+            if (wantMax) {
+                for (; i + 4 <= e; i += 4)
+                    for (int l = 0; l < 4; ++l) m[l] = keys[i + l] > m[l] ? keys[i + l] : m[l];
+                for (; i < e; ++i) m[0] = keys[i] > m[0] ? keys[i] : m[0];
+                blocks[bk] = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+            } else {
+                for (; i + 4 <= e; i += 4)
+                    for (int l = 0; l < 4; ++l) m[l] = keys[i + l] < m[l] ? keys[i + l] : m[l];
+                for (; i < e; ++i) m[0] = keys[i] < m[0] ? keys[i] : m[0];
+                blocks[bk] = std::min(std::min(m[0], m[1]), std::min(m[2], m[3]));
+            }
+        }
+        double m = none;
+        for (double bm : blocks) m = wantMax ? std::max(m, bm) : std::min(m, bm);
+        for (std::size_t bk = 0; bk < blocks.size() && best == n; ++bk)
+            if (blocks[bk] == m)
+                for (std::size_t i = bk * kBlock; i < std::min(n, (bk + 1) * kBlock); ++i)
+                    if (keys[i] == m) {
+                        best = i, bestKey = m;
+                        break;
+                    }
+    }
+    for (std::size_t i = 0; ranged && i < n; ++i) {
         if (ranged) {
-            double x = withX ? v.x()->real(i) : static_cast<double>(i);
+            double x = xs ? xs[i] : static_cast<double>(i);
             if (!(x >= lo && x <= hi)) continue;
         }
-        if (std::isnan(keys[i])) continue;
-        if (best == v.size() || (wantMax ? keys[i] > keys[best] : keys[i] < keys[best])) best = i;
+        const double k = keys[i];
+        // NaN compares false both ways and is never taken.
+        if (best == n ? k == k : (wantMax ? k > bestKey : k < bestKey)) best = i, bestKey = k;
     }
     if (best == v.size()) {
         if (ranged) throw ScriptError(std::string(fn) + ": no point lies between x = " + num(lo) + " and " + num(hi));
         return Value::number(std::nan(""));
     }
-    Value r = Value::number(keys[best]);
+    Value r = Value::number(bestKey);
     r.setUnits(v.units());
     if (withX) r.setX(std::make_shared<const Value>(v.x()->element(best)));
     return r;
