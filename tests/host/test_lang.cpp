@@ -230,6 +230,24 @@ TEST_F(Lang, MistakesInAUsersFileFailItsExecuteOnly) {
     // A library script's fault stays a fault, even when a user's file called it.
     EXPECT_EQ(run("Execute /noerr calls.txt\nEcho 'after'\n"), std::vector<std::string>{});
     EXPECT_EQ(obs.errors, (std::vector<std::string>{"bad:1: unknown command 'Unknown'"}));
+    // A file that is not there: /noerr catches it too.
+    EXPECT_EQ(run("Execute /noerr missing.txt\nEcho {GetLastError()}\n"),
+              (std::vector<std::string>{"Execute: cannot open script 'missing.txt'"}));
+}
+
+TEST_F(Lang, GroupVectorsCanBeWritten) {
+    std::map<std::string, vh::Value> group;
+    in.groupVector = [&](const std::string& n) -> const vh::Value* {
+        auto it = group.find(n);
+        return it == group.end() ? nullptr : &it->second;
+    };
+    // Without a data group to hold it, the assignment fails as a script error.
+    run("Let :power = 1\n");
+    ASSERT_EQ(obs.errors.size(), 1u);
+    EXPECT_NE(obs.errors[0].find("there is no data group to hold :power"), std::string::npos);
+    in.setGroupVector = [&](const std::string& n, vh::Value v) { group[n] = std::move(v); };
+    EXPECT_EQ(run("Let :power = [1, 2] * 3\nEcho {:power}\n"), (std::vector<std::string>{"3 6"}));
+    EXPECT_EQ(group.count("power"), 1u);
 }
 
 TEST_F(Lang, ExecuteTakesArgumentsWithTheName) {

@@ -233,6 +233,26 @@ TEST_F(Vectors, MaximumAndMinimumWithoutXOrOfComplexValues) {
     EXPECT_EQ(errorOf("Maximum([1, 2], 5)"), "Maximum: an x range needs both bounds");
 }
 
+TEST_F(Vectors, MaximumOfALongVectorFindsTheFirstOfEqualExtremes) {
+    // Past one block of the scan: NaN first, the largest twice (the first wins), the
+    // smallest in the last, partial block.
+    Numbers y(2001, 1.0), x(2001);
+    for (std::size_t i = 0; i < y.size(); ++i) x[i] = 0.5 * static_cast<double>(i);
+    y[0] = std::nan("");
+    y[700] = y[1500] = 9;
+    y[1999] = -4;
+    vh::Value w = vh::Value::numbers(y);
+    w.setX(std::make_shared<const vh::Value>(vh::Value::numbers(x)));
+    in.setGlobal("long", w);
+    vh::Value mx = eval("Maximum(long)");
+    EXPECT_EQ(mx.real(0), 9);
+    EXPECT_EQ(mx.x()->real(0), 350);
+    vh::Value mn = eval("Minimum(long)");
+    EXPECT_EQ(mn.real(0), -4);
+    EXPECT_EQ(mn.x()->real(0), 999.5);
+    EXPECT_TRUE(std::isnan(number("Maximum([1/0 - 1/0])"))) << "nothing but NaN";
+}
+
 TEST_F(Vectors, MkVecWritesNamesThatCannotStandInAnExpressionInTheVecForm) {
     const std::map<std::string, std::string> cases = {
         {"':out'", ":out"},

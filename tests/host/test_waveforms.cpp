@@ -131,6 +131,22 @@ TEST_F(Waveforms, SetUnitsGivesANewValueWhoseTypeFollowsTheUnits) {
     EXPECT_EQ(errorOf("SetUnits(:out, ['V', 'A'])"), "SetUnits: the units must be one text");
 }
 
+TEST_F(Waveforms, ElementsKeepUnitsAndXYPairsVectors) {
+    Value t = wave({1e-3, 3e-3, 4e-3}, {0, 1, 2});
+    t.setUnits("Secs");
+    in.setGlobal("t", t);
+    EXPECT_EQ(text("Units(t[1] - t[0])"), "Secs") << "an element keeps its vector's units";
+    EXPECT_EQ(text("Units(t[[0, 2]])"), "Secs");
+    EXPECT_EQ(text("RefName(t[1])"), "") << "but not its x vector";
+    // XY: the values against another vector as x.
+    in.setGlobal("f", Value::numbers({500, 1000}));
+    Value r = eval("XY(f, Range(t, 0, 1))");
+    ASSERT_TRUE(r.x());
+    EXPECT_EQ(r.x()->reals(), (std::vector<double>{1e-3, 3e-3}));
+    EXPECT_EQ(r.x()->units(), "Secs");
+    EXPECT_NE(errorOf("XY(f, t)").find("XY: 2 values for 3 x values"), std::string::npos);
+}
+
 TEST_F(Waveforms, RefNameNamesTheXVector) {
     transientGroup();
     vh::DataGroup other;
