@@ -278,6 +278,10 @@ const ActionHelp kActions[] = {
     {"cat", "show a file of the sandbox: #cat FILE", "#cat startup.txt prints the file's text."},
     {"menus", "list menu items with their keys and enabling: #menus [BAR]",
      "#menus lists every item's path, shortcut and enable expression; #menus SchemMain only that bar's."},
+    {"load", "copy a file from the real disk into the sandbox: #load FILE [SANDBOX-PATH]",
+     "#load examples/rc_step.zqdat copies that real file into the sandbox's current folder under its own name;\n"
+     "#load data/run.zqdat Docs/run.zqdat gives it a path in the sandbox. Then OpenGroup rc_step.zqdat reads it.\n"
+     "Nothing is written to the real disk."},
     {"plot", "draw the current graph sheet as an SVG picture: #plot [FILE]",
      "#plot writes the graph sheet in view to graph.svg in the real current folder (not the sandbox);\n"
      "#plot out/amp.svg to that file. Open it in a browser."},
@@ -299,6 +303,34 @@ bool plotPicture(vh::Host& host, const std::string& rest) {
     }
     std::cout << "wrote " << file << "\n";
     return true;
+}
+
+// #load: a real file's text into the sandbox (the only way in from the real disk).
+bool loadIntoSandbox(vh::Host& host, const std::string& rest) {
+    std::istringstream words(rest);
+    std::string from, to, extra;
+    words >> from >> to >> extra;
+    if (from.empty() || !extra.empty()) {
+        std::cerr << "*** Error: #load FILE [SANDBOX-PATH]\n";
+        return false;
+    }
+    std::ifstream f(from, std::ios::binary);
+    if (!f) {
+        std::cerr << "*** Error: cannot read " << from << "\n";
+        return false;
+    }
+    std::ostringstream text;
+    text << f.rdbuf();
+    if (to.empty()) to = from.substr(from.find_last_of("/\\") + 1);
+    try {
+        vh::Vfs& files = host.wb.files;
+        files.write(files.key(host.wb.translate(to)), text.str(), true);
+        std::cout << "loaded " << files.full(files.key(host.wb.translate(to))) << "\n";
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "*** Error: " << e.what() << "\n";
+        return false;
+    }
 }
 
 // #record: a summary, or the sections named.
@@ -386,7 +418,8 @@ void printHelp(const vh::Host& host, const std::string& topic) {
                      "Actions of the user:\n";
         for (const auto& a : kActions) {
             std::string n = a.name;
-            if (n == "help" || n == "record" || n == "ls" || n == "cat" || n == "menus" || n == "plot" || host.steps.count(n))
+            if (n == "help" || n == "record" || n == "ls" || n == "cat" || n == "menus" || n == "plot" || n == "load" ||
+                host.steps.count(n))
                 std::cout << "  #" << n << std::string(n.size() < 14 ? 14 - n.size() : 1, ' ') << a.line << "\n";
         }
         for (const auto& [n, fn] : host.steps) {
@@ -416,6 +449,7 @@ bool shellStep(vh::Host& host, const std::string& line) {
     if (name == "ls" || name == "cat") return showSandbox(host, name, rest);
     if (name == "menus") return showMenus(host, rest);
     if (name == "plot") return plotPicture(host, rest);
+    if (name == "load") return loadIntoSandbox(host, rest);
     auto it = host.steps.find(name);
     if (it == host.steps.end()) {
         std::cerr << "*** Error: no action #" << name << "; #help lists them\n";

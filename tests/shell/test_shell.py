@@ -245,6 +245,18 @@ class Piped(unittest.TestCase):
             self.assertEqual(nothing.returncode, 1)
             self.assertIn("no graph sheet is open", nothing.stderr)
 
+    def test_measurement_functions_on_a_loaded_data_file(self):
+        example = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                               "examples", "rc_step.zqdat")
+        done = self.run_shell("#load %s\nOpenGroup rc_step.zqdat\nEcho {FormatNumber(Rise(:vout), 4)} {Units(Rise(:vout))}\n"
+                              % example, "menu", "on_start")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # tau ln 9 for tau = 1 ms is 2.1972 ms; the straight lines between samples read 2.196 ms
+        self.assertIn("2.196m Secs", done.stdout)
+        missing = self.run_shell("#load no/such/file.zqdat\n")
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn("cannot read no/such/file.zqdat", missing.stderr)
+
     def test_each_command_explains_itself_and_wrong_options_are_named(self):
         helped = subprocess.run([HOST, "lint", "--help"], capture_output=True, text=True, timeout=60)
         self.assertEqual(helped.returncode, 0)
