@@ -35,6 +35,7 @@ const FamilyInstaller kFamilies[] = {
     addComponentsFamily,
     addGraphsFamily,
     addModelsFamily,
+    addSimulatorFamily,
 };
 
 Host::Host(const std::string& libraryPath)
@@ -53,6 +54,7 @@ Host::Host(const std::string& libraryPath)
     wb.system["autosave_dir"] = "%ZQAPPDATAPATH%/autosave";
     wb.system["session_dir"] = "%ZQAPPDATAPATH%/session";
     wb.system["session_config_file"] = "config.zqssn";
+    wb.system["runid_vector_name"] = "RunId";
     wb.paths["startscriptpath"] = "%ZQAPPDATAPATH%\\startup.txt";
     wb.paths["docdir"] = "%ZQDOCPATH%";
     wb.optionDefaults["autosaveinterval"] = "10";  // minutes

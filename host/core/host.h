@@ -16,6 +16,7 @@
 #include "../services/menus/menus.h"
 #include "../services/models/libraries.h"
 #include "../services/schematic/schematic_family.h"
+#include "../services/simulator/simulator_family.h"
 #include "../services/symbols/symbols.h"
 #include "../services/workspace/workspace.h"
 #include "library.h"

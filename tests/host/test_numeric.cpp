@@ -168,6 +168,12 @@ TEST_F(Numeric, InterpResamplesEvenly) {
     expectNear(r.reals(), {0, 1, 2, 4, 6, 8}, 1e-12, "each run");
     EXPECT_EQ(r.divisions(), (std::vector<std::size_t>{0, 3}));
     expectNear(r.x()->reals(), {0, 1, 2, 10, 11, 12}, 1e-12, "each run's x");
+    // Constant data stays exactly constant at any order (a flat pulse top has no spread).
+    in.setGlobal("flat", wave({1, 1, 1, 1, 1, 1, 1, 1}, {0, 1, 2, 3, 4, 5, 6, 8}));
+    for (const char* expr : {"Interp(flat, 5000, 2)", "Interp(flat, 101, 5)"}) {
+        Value r = eval(expr);
+        for (double y : r.reals()) ASSERT_EQ(y, 1) << expr;
+    }
 }
 
 TEST_F(Numeric, TruncateCutsAtFractionalBounds) {

@@ -20,6 +20,19 @@ void registerSystem(Registry& r, Workbench& wb) {
         return Value::text(wb.translate(argText(a, 0, "TranslateLogicalPath")));
     }});
     // Elements 0 and 6 the product name, 1 and 5 the version.
+    // seconds(): the time as seconds since 1970.  The reference host has no
+    // clock: the system value 'clock' (a scenario sets it), else 1700000000.
+    r.add(FunctionDef{"seconds", 0, 0, [&wb](Interpreter&, const std::vector<Value>&) {
+        auto it = wb.system.find("clock");
+        double t = 1700000000;
+        if (it != wb.system.end() && !parseNumber(it->second, t)) throw ScriptError("seconds: the clock '" + it->second + "' is not a number");
+        return Value::number(t);
+    }});
+    // GetOpenProject(): the open project's file, '' when none (the system value 'open_project').
+    r.add(FunctionDef{"GetOpenProject", 0, 0, [&wb](Interpreter&, const std::vector<Value>&) {
+        auto it = wb.system.find("open_project");
+        return Value::text(it == wb.system.end() ? std::string() : it->second);
+    }});
     r.add(FunctionDef{"VersionInfo", 0, 0, [](Interpreter&, const std::vector<Value>&) {
         return Value::texts({"Veldrane", "5.50", "4", "785", "Windows", "5.50", "Veldrane"});
     }});

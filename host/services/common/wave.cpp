@@ -104,15 +104,18 @@ Cpx polyAt(const Wave& w, std::size_t b, std::size_t e, std::size_t i, double t,
         first = i >= b + (order - 1) / 2 ? i - (order - 1) / 2 : b;
     }
     if (first + order >= e) first = e - 1 - order;
+    // The weights sum to 1, so the polynomial is the first value plus the
+    // weighted differences from it: constant data stays exactly constant.
+    const Cpx base = w.at(first);
     Cpx sum = 0;
     for (std::size_t k = first; k <= first + order; ++k) {
         if (w.x(k) == t) return w.at(k);
         double l = 1;
         for (std::size_t m = first; m <= first + order; ++m)
             if (m != k) l *= (t - w.x(m)) / (w.x(k) - w.x(m));
-        sum += l * w.at(k);
+        sum += l * (w.at(k) - base);
     }
-    return sum;
+    return base + sum;
 }
 
 }  // namespace vh::wave

@@ -82,9 +82,30 @@ void registerHighlight(Registry& r, Desktop& d) {
     // ('handle' names the handle); the selection stays as it is.
     // SetHighlight /clearallopen N: no instance of any open schematic stays
     // highlighted (the menus give N as 0).
-    r.add(CommandDef{"SetHighlight", 1, 1, {{"prop", true}, {"clearallopen"}}, [&d](Interpreter&, const CommandArgs& c) {
-        if (c.has("prop") == c.has("clearallopen"))
-            throw HostFault("SetHighlight: give /prop NAME VALUE or /clearallopen N");
+    // SetHighlight /all N: every instance of the current schematic highlighted
+    // (N 1) or none (N 0).  SetHighlight N: the selected instances highlighted
+    // (added in selection order) or, with 0, no longer.
+    r.add(CommandDef{"SetHighlight", 1, 1, {{"prop", true}, {"clearallopen"}, {"all"}}, [&d](Interpreter&, const CommandArgs& c) {
+        if ((c.has("prop") ? 1 : 0) + (c.has("clearallopen") ? 1 : 0) + (c.has("all") ? 1 : 0) > 1)
+            throw HostFault("SetHighlight: give one of /prop NAME VALUE, /clearallopen N and /all N");
+        if (!c.has("prop") && !c.has("clearallopen")) {
+            double n = 0;
+            if (!parseNumber(c.words[0], n) || (n != 0 && n != 1)) throw ScriptError("SetHighlight: '" + c.words[0] + "' is not 0 or 1");
+            Schematic* s = d.currentSchematic();
+            if (!s) throw ScriptError("SetHighlight: no schematic is open");
+            std::vector<int> handles;
+            if (c.has("all"))
+                for (const Instance& i : s->instances) handles.push_back(i.handle);
+            else
+                handles = s->selection;
+            if (c.has("all") && n == 0) s->highlighted.clear();
+            for (int h : handles) {
+                auto it = std::find(s->highlighted.begin(), s->highlighted.end(), h);
+                if (n == 1 && it == s->highlighted.end()) s->highlighted.push_back(h);
+                if (n == 0 && it != s->highlighted.end()) s->highlighted.erase(it);
+            }
+            return;
+        }
         if (c.has("clearallopen")) {
             double n = 0;
             if (!parseNumber(c.words[0], n)) throw ScriptError("SetHighlight: '" + c.words[0] + "' is not a number");

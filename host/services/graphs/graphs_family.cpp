@@ -150,6 +150,7 @@ void registerGraphs(Registry& r, Desktop& d, DataGroups& data) {
     }});
     // SelGraph(): 1 when a graph is open.
     r.add(FunctionDef{"SelGraph", 0, 0, [&d](Interpreter&, const Args&) { return Value::number(d.currentGraph() ? 1 : 0); }});
+    r.add(FunctionDef{"SelSchem", 0, 0, [&d](Interpreter&, const Args&) { return Value::number(d.currentSchematic() ? 1 : 0); }});
     // GetAllCurves(): the current graph's curve ids; empty when none.
     r.add(FunctionDef{"GetAllCurves", 0, 0, [&d](Interpreter&, const Args&) {
         Graph* g = d.currentGraph();

@@ -249,6 +249,8 @@ void registerGroups(Registry& r, Workbench& wb, Interpreter& in, DataGroups& dat
 
     // Groups(): the current group first, then the others, newest first.
     r.add(FunctionDef{"Groups", 0, 0, [&data](Interpreter&, const std::vector<Value>&) { return Value::texts(data.names()); }});
+    // SetGroup NAME: makes that open group current.
+    r.add(CommandDef{"SetGroup", 1, 1, {}, [&data](Interpreter&, const CommandArgs& c) { data.setCurrent(c.words[0]); }});
 
     // OpenGroup [/purge] PATH: reads a data file into a new group, which becomes
     // current and keeps the file in use.  A group already open from that file is
@@ -348,6 +350,29 @@ Value vectorValue(const json& j, const std::string& where) {
 }
 
 
+// A scenario's vectors for group g: {"name": value or {"values", "x"...}}.
+void loadVectorsOf(DataGroup& g, const json& vectors, const std::string& where) {
+    if (!vectors.is_object()) throw std::runtime_error(where + ": expected an object");
+    std::vector<std::pair<std::string, std::string>> links;
+    for (auto it = vectors.begin(); it != vectors.end(); ++it) {
+        std::string vw = where + "." + it.key();
+        std::string xName;
+        g.set(it.key(), it.value().is_object() ? vectorWithAttributes(it.value(), vw, xName) : vectorValue(it.value(), vw));
+        if (!xName.empty()) links.emplace_back(it.key(), xName);
+    }
+    for (const auto& [name, xName] : links) {
+        const Value* xv = g.vector(xName);
+        if (!xv) throw std::runtime_error(where + "." + name + ".x: the group has no vector '" + xName + "'");
+        for (auto& [k, v] : g.vectors)
+            if (iequals(k, name)) {
+                if (v.size() != xv->size())
+                    throw std::runtime_error(where + "." + name + ".x: '" + xName + "' is not as long as the vector");
+                v.setX(std::make_shared<const Value>(*xv));
+            }
+        g.xNames.emplace_back(name, xName);
+    }
+}
+
 void loadGroups(const Scene& h, const json& list) {
     if (!list.is_array()) throw std::runtime_error("groups: expected a list of groups");
     DataGroups& data = h.data;
@@ -389,27 +414,7 @@ void loadGroups(const Scene& h, const json& list) {
                 throw std::runtime_error(where + ".file: " + e.what());
             }
         }
-        if (j.contains("vectors")) {
-            if (!j["vectors"].is_object()) throw std::runtime_error(where + ".vectors: expected an object");
-            std::vector<std::pair<std::string, std::string>> links;
-            for (auto it = j["vectors"].begin(); it != j["vectors"].end(); ++it) {
-                std::string vw = where + ".vectors." + it.key();
-                std::string xName;
-                g->set(it.key(), it.value().is_object() ? vectorWithAttributes(it.value(), vw, xName) : vectorValue(it.value(), vw));
-                if (!xName.empty()) links.emplace_back(it.key(), xName);
-            }
-            for (const auto& [name, xName] : links) {
-                const Value* xv = g->vector(xName);
-                if (!xv) throw std::runtime_error(where + ".vectors." + name + ".x: the group has no vector '" + xName + "'");
-                for (auto& [k, v] : g->vectors)
-                    if (iequals(k, name)) {
-                        if (v.size() != xv->size())
-                            throw std::runtime_error(where + ".vectors." + name + ".x: '" + xName + "' is not as long as the vector");
-                        v.setX(std::make_shared<const Value>(*xv));
-                    }
-                g->xNames.emplace_back(name, xName);
-            }
-        }
+        if (j.contains("vectors")) loadVectorsOf(*g, j["vectors"], where + ".vectors");
         if (j.contains("current")) {
             if (!j["current"].is_boolean()) throw std::runtime_error(where + ".current: expected true or false");
             if (j["current"].get<bool>()) current = g->name;
@@ -431,6 +436,8 @@ json groupsJson(const DataGroups& data) {
 }
 
 }  // namespace
+
+void loadGroupVectors(DataGroup& g, const json& vectors, const std::string& where) { loadVectorsOf(g, vectors, where); }
 
 void addGroupScenario(Family& f, DataGroups& data) {
     Scene h{f.wb, data};

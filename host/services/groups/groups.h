@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "../../lang/value.h"
 #include "../common/family.h"
 #include "../common/workbench.h"
@@ -67,6 +69,9 @@ DataGroup readDataFile(const std::string& text, const std::string& where);
 void registerGroups(Registry&, Workbench&, Interpreter&, DataGroups&);
 // The scenario key and record key `groups`.
 void addGroupScenario(Family&, DataGroups&);
+// A scenario's vectors for a group ({"name": value or {"values", "x", "units"...}}),
+// linked to their x vectors; std::runtime_error naming `where` when malformed.
+void loadGroupVectors(DataGroup& g, const nlohmann::json& vectors, const std::string& where);
 
 // The family: data groups and their vectors.
 void addGroupsFamily(Family&);

@@ -135,8 +135,11 @@ void registerViewCommands(Registry& r, Workbench& wb) {
         r.add(CommandDef{vc.name, vc.minWords, vc.maxWords, vc.switches,
                          [p](Interpreter&, const CommandArgs& c) { checkWords(*p, c); }});
     }
-    // viewfile FILE: shows a text file in the workbench's file viewer.
-    r.add(CommandDef{"viewfile", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) { checkFile(wb, "viewfile", c.words[0]); }});
+    // viewfile [/e] FILE: shows a text file in the workbench's file viewer.
+    r.add(CommandDef{"viewfile", 1, 1, {{"e"}}, [&wb](Interpreter&, const CommandArgs& c) { checkFile(wb, "viewfile", c.words[0]); }});
+    // EditFile [/e] FILE: opens a file in the workbench's text editor; a file
+    // that does not exist opens as a new document of that name.
+    r.add(CommandDef{"EditFile", 1, 1, {{"e"}}, [](Interpreter&, const CommandArgs&) {}});
     // OpenDocument PATH: opens a document (a manual) in the system's viewer and
     // returns at once; the host opens nothing.
     r.add(CommandDef{"OpenDocument", 1, 1, {}, [&wb](Interpreter&, const CommandArgs& c) {

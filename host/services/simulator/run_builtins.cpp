@@ -1,0 +1,166 @@
+// Running the simulator: run, Connect, Resume, Reset, RestartTran and what a
+// script reads of it (GetSimulatorStatus, GetSimulationInfo, GetAnalysisInfo,
+// GetSimulatorOption).  docs/simulator.md describes the model.
+#include <algorithm>
+
+#include "../../lang/errors.h"
+#include "../../lang/interp.h"
+#include "../menus/menus.h"
+#include "simulator_family.h"
+
+namespace vh {
+
+namespace {
+
+using Args = std::vector<Value>;
+
+std::string replaceExtension(const std::string& path, const std::string& ext) {
+    std::size_t slash = path.find_last_of("/\\");
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+// The group's name: the one the result asks for, else the analysis's short
+// name numbered from 1 (tran1, ac2...), the first not open.
+std::string groupName(const DataGroups& data, const RunOutcome& o, const std::vector<Analysis>& analyses) {
+    if (!o.results.name.empty()) return data.freeName(o.results.name);
+    std::string base = "run";
+    if (!analyses.empty()) {
+        static const std::vector<std::pair<const char*, const char*>> bases = {
+            {"TRAN", "tran"}, {"AC", "ac"}, {"DC", "dc"}, {"NOISE", "noise"}, {"OP", "op"}, {"TF", "tf"}, {"SENS", "sens"}, {"PZ", "pz"}};
+        for (const auto& [k, b] : bases)
+            if (analyses[0].kind == k) base = b;
+    }
+    for (int n = 1;; ++n)
+        if (!data.find(base + std::to_string(n))) return base + std::to_string(n);
+}
+
+std::string defaultListText(const RunRequest& r, const RunOutcome& o) {
+    std::string t = "Veldrane simulation of " + r.netlistPath + "\nWorking folder: " + r.workDir + "\n";
+    if (!o.analysis.empty()) t += "Analysis: " + o.analysis + "\n";
+    if (!o.message.empty()) t += o.message + "\n";
+    return t + "Status: " + o.status + "\n";
+}
+
+}  // namespace
+
+void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups& data, MenuModel& menus) {
+    // run [/file NETLIST | NETLIST] [DATAFILE] [/cd DIR] [/check]: netlists are
+    // run by the engine; a finished run makes a new current data group.
+    r.add(CommandDef{"run", 0, 2,
+                     {{"file", true}, {"cd", true}, {"check"}, {"e"}, {"force"}, {"nofocus"}, {"nostatus"}},
+                     [&wb, &sim, &data, &menus](Interpreter& in, const CommandArgs& c) {
+                         std::vector<std::string> words = c.words;
+                         std::string netlistWord;
+                         if (c.has("file")) netlistWord = c.arg("file");
+                         else if (!words.empty()) netlistWord = words.front(), words.erase(words.begin());
+                         if (netlistWord.empty()) throw HostFault("run: name the netlist (run /file NETLIST or run NETLIST)");
+                         if (words.size() > 1) throw HostFault("run: one data file at most after the netlist");
+                         const std::string key = wb.files.key(wb.translate(netlistWord));
+                         const std::string* text = wb.files.read(key);
+                         if (!text) throw ScriptError("run: cannot open netlist '" + netlistWord + "'");
+                         if (!words.empty() && !wb.files.isFile(wb.files.key(wb.translate(words[0]))))
+                             throw ScriptError("run: cannot open data file '" + words[0] + "'");
+                         RunRequest req;
+                         req.netlistPath = wb.files.full(key);
+                         req.netlist = *text;
+                         req.workDir = c.has("cd") ? wb.files.full(wb.files.key(wb.translate(c.arg("cd")))) : wb.files.cwd();
+                         req.check = c.has("check");
+                         if (sim.status.empty()) sim.status = "Ready";  // a run starts the simulator
+                         menus.setState("SimRunning", true);
+                         RunOutcome out;
+                         try {
+                             out = sim.engine->run(req);
+                         } catch (...) {
+                             menus.setState("SimRunning", false);
+                             throw;
+                         }
+                         menus.setState("SimRunning", false);
+                         const std::vector<Analysis> analyses = readAnalyses(req.netlist);
+                         if (out.analysis.empty() && !analyses.empty()) out.analysis = analysisTitle(analyses[0].kind);
+                         sim.netlist = req.netlistPath;
+                         sim.listFile = replaceExtension(req.netlistPath, ".out");
+                         wb.files.write(wb.files.key(sim.listFile), out.listText.empty() ? defaultListText(req, out) : out.listText);
+                         sim.status = out.status;
+                         if (out.failed()) {
+                             sim.analyses.clear();
+                             sim.group.clear();
+                             menus.runPending();
+                             throw ScriptError("run: " + (out.message.empty() ? out.status : out.message) + " (see " + sim.listFile + ")");
+                         }
+                         if (req.check) {
+                             menus.runPending();
+                             return;
+                         }
+                         sim.analyses = analyses;
+                         ++sim.runs;
+                         DataGroup g = std::move(out.results);
+                         g.name = groupName(data, out, analyses);
+                         if (g.title.empty()) g.title = out.analysis + " of " + req.netlistPath;
+                         if (!g.vector("Analysis")) g.set("Analysis", Value::text(out.analysis));
+                         const std::string runId = wb.system.count("runid_vector_name") ? wb.system["runid_vector_name"] : "RunId";
+                         if (!g.vector(runId)) g.set(runId, Value::number(sim.runs));
+                         sim.group = data.add(std::move(g)).name;
+                         if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
+                         menus.runPending();
+                     }});
+
+    // Connect /init: starts a new simulator process.
+    r.add(CommandDef{"Connect", 0, 0, {{"init"}}, [&sim](Interpreter&, const CommandArgs& c) {
+        if (!c.has("init")) throw HostFault("Connect: only Connect /init is modelled");
+        sim.status = "Ready";
+        sim.analyses.clear();
+    }});
+    // Resume: a paused run goes on to its end (the next prepared result's status).
+    r.add(CommandDef{"Resume", 0, 0, {}, [&sim](Interpreter&, const CommandArgs&) {
+        if (sim.status != "Paused") throw ScriptError("Resume: no run is paused");
+        sim.status = "Complete";
+    }});
+    // Reset: the loaded or paused simulation is let go.
+    r.add(CommandDef{"Reset", 0, 0, {}, [&sim](Interpreter&, const CommandArgs&) {
+        if (sim.status.empty()) throw ScriptError("Reset: no simulator is running");
+        sim.status = "Ready";
+        sim.analyses.clear();
+    }});
+    // RestartTran STOP: the loaded transient goes on to a new stop time.
+    r.add(CommandDef{"RestartTran", 1, 1, {}, [&sim](Interpreter&, const CommandArgs& c) {
+        if (sim.analyses.empty() || sim.analyses[0].kind != "TRAN") throw ScriptError("RestartTran: no transient analysis is loaded");
+        double stop = 0;
+        if (!parseNumber(c.words[0], stop)) throw ScriptError("RestartTran: '" + c.words[0] + "' is not a stop time");
+        auto& params = sim.analyses[0].params;
+        auto it = std::find_if(params.begin(), params.end(), [](const auto& p) { return p.first == "tstop"; });
+        if (it == params.end()) throw ScriptError("RestartTran: the loaded transient has no stop time");
+        it->second = c.words[0];
+    }});
+
+    r.add(FunctionDef{"GetSimulatorStatus", 0, 0, [&sim](Interpreter&, const Args&) {
+        return sim.status.empty() ? Value() : Value::text(sim.status);
+    }});
+    // GetSimulationInfo(): [netlist, list file] of the last run; empty before one.
+    r.add(FunctionDef{"GetSimulationInfo", 0, 0, [&sim](Interpreter&, const Args&) {
+        if (sim.netlist.empty()) return Value();
+        return Value::texts({sim.netlist, sim.listFile});
+    }});
+    // GetAnalysisInfo(): [TYPE, GROUP, parameters...] of the loaded simulation;
+    // GetAnalysisInfo('name'): the names of those elements.
+    r.add(FunctionDef{"GetAnalysisInfo", 0, 1, [&sim](Interpreter&, const Args& a) {
+        bool names = false;
+        if (!a.empty()) {
+            if (!iequals(argText(a, 0, "GetAnalysisInfo"), "name")) throw HostFault("GetAnalysisInfo: the only argument is 'name'");
+            names = true;
+        }
+        if (sim.analyses.empty()) return Value();
+        const Analysis& an = sim.analyses[0];
+        std::vector<std::string> out{names ? "type" : an.kind, names ? "group" : sim.group};
+        for (const auto& [n, v] : an.params) out.push_back(names ? n : v);
+        return Value::texts(out);
+    }});
+    // GetSimulatorOption(NAME): the simulator option's value, '' when unset.
+    r.add(FunctionDef{"GetSimulatorOption", 1, 1, [&sim](Interpreter&, const Args& a) {
+        auto it = sim.options.find(lower(argText(a, 0, "GetSimulatorOption")));
+        return Value::text(it == sim.options.end() ? std::string() : it->second);
+    }});
+}
+
+}  // namespace vh

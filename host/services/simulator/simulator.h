@@ -1,0 +1,81 @@
+// The simulator as the workbench drives it: the process's status, the last
+// run's files and analysis, and the engine that runs a netlist.  A run hands
+// the netlist to a SimulationEngine; the reference host's own engine gives
+// back results a scenario prepared (PreparedEngine), and a real engine plugs
+// in behind the same interface.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../lang/value.h"
+#include "../groups/groups.h"
+
+namespace vh {
+
+// What a run is asked to do.
+struct RunRequest {
+    std::string netlistPath;  // full path in the sandbox
+    std::string netlist;      // its text
+    std::string workDir;      // the run's working directory
+    bool check = false;       // check the design only, simulate nothing
+};
+
+// What a run gave back.  status: "Complete", "Warnings", "SimErrors" or
+// "ConvergenceFail".  A run that failed makes no group.
+struct RunOutcome {
+    std::string status = "Complete";
+    std::string message;   // the engine's message when it failed
+    std::string listText;  // the engine's output, kept as the run's list file
+    std::string analysis;  // "Transient", "AC", "DC", "Noise", "Operating point"...
+    DataGroup results;     // the vectors; its name, when given, names the new group
+    bool failed() const { return status == "SimErrors" || status == "ConvergenceFail"; }
+};
+
+class SimulationEngine {
+public:
+    virtual ~SimulationEngine() = default;
+    virtual RunOutcome run(const RunRequest& request) = 0;
+};
+
+// The results a scenario prepared, one per run in order; each netlist
+// received is kept so that a scenario can see it.
+class PreparedEngine : public SimulationEngine {
+public:
+    std::deque<RunOutcome> runs;
+    std::vector<std::string> received;
+    RunOutcome run(const RunRequest& request) override;
+};
+
+// One analysis as the simulator reads it from the netlist: its kind
+// ("TRAN", "AC", "DC", "NOISE", "OP", "TF", "SENS", "PZ") and its parameters
+// by name, in order.
+struct Analysis {
+    std::string kind;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+// The analyses of a netlist, in order.  Unknown dot commands are not analyses.
+std::vector<Analysis> readAnalyses(const std::string& netlist);
+// The word an analysis kind goes by in a data group's Analysis vector.
+std::string analysisTitle(const std::string& kind);
+
+struct Simulator {
+    // "" while no simulator process is attached; then "Ready", a run's
+    // status ("Complete", "Warnings", "SimErrors", "ConvergenceFail") or
+    // "Paused" for a run stopped half way (scenarios prepare one).
+    std::string status;
+    std::string netlist;   // full path of the last netlist run
+    std::string listFile;  // full path of its list file
+    std::string group;     // the group the last run wrote
+    std::vector<Analysis> analyses;       // of the last run
+    std::map<std::string, std::string> options;  // simulator options (mclogfile...)
+    int runs = 0;          // runs made, for the run id
+    std::unique_ptr<SimulationEngine> engine = std::make_unique<PreparedEngine>();
+    PreparedEngine* prepared() { return dynamic_cast<PreparedEngine*>(engine.get()); }
+};
+
+}  // namespace vh

@@ -1,0 +1,15 @@
+// The simulator family: analyses, runs and the simulator's state.
+#pragma once
+
+#include "../common/family.h"
+#include "../groups/groups.h"
+#include "../menus/menus.h"
+#include "simulator.h"
+
+namespace vh {
+
+void registerRunBuiltins(Registry&, Workbench&, Simulator&, DataGroups&, MenuModel&);
+void registerSimulatorDialogs(Registry&, Workbench&, Simulator&, MenuModel&);
+void addSimulatorFamily(Family&);
+
+}  // namespace vh
