@@ -57,6 +57,8 @@ Host::Host(const std::string& libraryPath)
     wb.system["runid_vector_name"] = "RunId";
     wb.paths["startscriptpath"] = "%ZQAPPDATAPATH%\\startup.txt";
     wb.paths["docdir"] = "%ZQDOCPATH%";
+    wb.paths["scriptdir"] = "%ZQDOCPATH%\\scripts";
+    wb.paths["tempdatadir"] = "%ZQAPPDATAPATH%\\temp";
     wb.optionDefaults["autosaveinterval"] = "10";  // minutes
     wb.files.makeDir(std::string(Vfs::kRoot) + "\\AppData", true);
     wb.internalText = [this](const std::string& name) -> const char* {
