@@ -57,6 +57,7 @@ Host::Host(const std::string& libraryPath)
     wb.system["runid_vector_name"] = "RunId";
     wb.paths["startscriptpath"] = "%ZQAPPDATAPATH%\\startup.txt";
     wb.paths["docdir"] = "%ZQDOCPATH%";
+    wb.paths["biscriptdir"] = "";  // a development copy of the built-in scripts: none
     wb.paths["scriptdir"] = "%ZQDOCPATH%\\scripts";
     wb.paths["tempdatadir"] = "%ZQAPPDATAPATH%\\temp";
     wb.optionDefaults["autosaveinterval"] = "10";  // minutes

@@ -233,7 +233,7 @@ Slot* Interpreter::letSlotSlow(VarCache& c, Name key) {
 }
 
 
-Value Interpreter::evaluateText(const std::string& expr) {
+Value Interpreter::evaluateText(const std::string& expr, bool userText) {
     ExprPtr e;
     try {
         e = parseExpressionText(expr);
@@ -241,11 +241,26 @@ Value Interpreter::evaluateText(const std::string& expr) {
         throw ScriptError(std::string("bad expression '") + expr + "': " + pe.what());
     }
     struct Depth {
-        int& d;
-        explicit Depth(int& x) : d(x) { ++d; }
-        ~Depth() { --d; }
-    } depth(exprText_);
+        Interpreter& in;
+        bool userText;
+        const Frame* frame;
+        Depth(Interpreter& i, bool user) : in(i), userText(i.userText_), frame(i.userTextFrame_) {
+            ++in.exprText_;
+            in.userText_ = user;
+            in.userTextFrame_ = in.frame_;
+        }
+        ~Depth() {
+            --in.exprText_;
+            in.userText_ = userText;
+            in.userTextFrame_ = frame;
+        }
+    } depth(*this, userText);
     return evaluate(*e);
+}
+
+void Interpreter::callFault(const std::string& message) const {
+    if (userText_ && userTextFrame_ == frame_) throw ScriptError(message);
+    throw LanguageFault(message);
 }
 
 Value Interpreter::evaluate(const Expr& e) {
@@ -342,14 +357,14 @@ Value Interpreter::callFunction(const Expr& e) {
         for (std::size_t i = 0; i < userFunctions_.size(); ++i)
             if (iequals(userFunctions_[i].name, *e.name)) c.userFunction = static_cast<int>(i);
         if (c.userFunction < 0) c.function = registry_.function(*e.name);
-        if (c.userFunction < 0 && !c.function) throw LanguageFault("unknown function '" + *e.name + "'");
+        if (c.userFunction < 0 && !c.function) callFault("unknown function '" + *e.name + "'");
         c.generation = gen;
     }
     if (c.userFunction >= 0) return callUserFunction(userFunctions_[static_cast<std::size_t>(c.userFunction)], args);
     const FunctionDef* def = c.function;
     int n = static_cast<int>(args.size());
     if (n < def->minArgs || (def->maxArgs >= 0 && n > def->maxArgs))
-        throw LanguageFault("function " + def->name + " takes " + std::to_string(def->minArgs) +
+        callFault("function " + def->name + " takes " + std::to_string(def->minArgs) +
                         (def->maxArgs == def->minArgs ? "" : (def->maxArgs < 0 ? " or more" : " to " + std::to_string(def->maxArgs))) +
                         " arguments, not " + std::to_string(n));
     Value r = def->fn(*this, args);
@@ -372,7 +387,7 @@ void Interpreter::registerUserFunction(const UserFunction& f) {
 Value Interpreter::callUserFunction(const UserFunction& f, std::vector<Value>& args) {
     int n = static_cast<int>(args.size());
     if (n < f.minArgs || n > f.maxArgs)
-        throw LanguageFault("function " + f.name + " takes " + std::to_string(f.minArgs) +
+        callFault("function " + f.name + " takes " + std::to_string(f.minArgs) +
                         (f.maxArgs == f.minArgs ? "" : " to " + std::to_string(f.maxArgs)) + " arguments, not " +
                         std::to_string(n));
     // The script's first argument is a reference to the result.
@@ -959,9 +974,11 @@ Interpreter::Flow Interpreter::execCommand(const CommandStmt& s) {
         bool literal = false;
         while (first < cl.words.size() && isSwitchWord(cl.words[first])) {
             std::string sw = switchName(cl.words[first]);
+            // /e: run as the command shell runs a line the user typed; the
+            // reference host runs it the same way, so it has no further effect.
             if (sw == "literal") literal = true;
-            else if (!universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for Execute");
-            if (sw != "ne" && sw != "literal") switches.push_back({sw, ""});
+            else if (sw != "e" && !universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for Execute");
+            if (sw != "ne" && sw != "literal" && sw != "e") switches.push_back({sw, ""});
             ++first;
         }
         if (first >= cl.words.size()) throw LanguageFault("Execute needs a script name or file");

@@ -93,7 +93,11 @@ public:
     void assign(const std::string& name, const Value& v);
 
     Value evaluate(const Expr& e);
-    Value evaluateText(const std::string& expr);
+    // The value of an expression text (Plot, Curve, EvalExpr).  A syntax error
+    // in it is a ScriptError.  With `userText` (a text the user typed, as
+    // EvalExpr's are) an unknown function or a wrong argument count in the text
+    // itself is one too; inside the scripts the text calls they stay faults.
+    Value evaluateText(const std::string& expr, bool userText = false);
 
     // User functions.
     void registerUserFunction(const UserFunction& f);
@@ -220,6 +224,12 @@ private:
     // vector of the current data group, as Vec finds it; else null.
     const Value* dataName(const Expr& e) { return exprText_ > 0 && groupVector ? groupVector(*e.name) : nullptr; }
     int exprText_ = 0;
+    // While a text of the user's is evaluated: the frame it runs in, so that
+    // only its own calls (not those of the scripts it calls) are its mistakes.
+    bool userText_ = false;
+    const Frame* userTextFrame_ = nullptr;
+    // A mistake in calling a function: a ScriptError in a text of the user's, else a LanguageFault.
+    [[noreturn]] void callFault(const std::string& message) const;
     [[noreturn]] static void noVector(const Expr& e);
     // Arithmetic over whole vectors in one pass (fused.cpp); false when the
     // expression is not such (then it is evaluated operator by operator).

@@ -25,6 +25,20 @@ struct Errors : vh::Observer {
     void onError(const std::string&, int, const std::string& m) override { messages.push_back(m); }
 };
 
+// Runs a command line that must succeed (no error recorded).
+inline void runOk(vh::Interpreter& in, const Errors& errors, const std::string& line) {
+    std::size_t before = errors.messages.size();
+    in.runLine(line);
+    ASSERT_EQ(errors.messages.size(), before) << line << ": " << errors.messages.back();
+}
+
+// The message of the failure a command line ends with ("" when it succeeds).
+inline std::string failureOf(vh::Interpreter& in, const Errors& errors, const std::string& line) {
+    std::size_t before = errors.messages.size();
+    in.runLine(line);
+    return errors.messages.size() == before ? "" : errors.messages.back();
+}
+
 class BuiltinTest : public ::testing::Test {
 protected:
     vh::Registry registry;

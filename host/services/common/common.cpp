@@ -1,6 +1,7 @@
 // The small stateless families that share the workbench's own model (options,
 // system values, messages, dialogs, the sandbox's files, paths, vectors, text,
-// math, waveforms, timers, user functions), put in together.
+// math, waveforms, derived quantities, timers, user functions), put in
+// together.
 #include <stdexcept>
 
 #include "../../lang/errors.h"
@@ -24,6 +25,7 @@ void addCommonFamily(Family& f) {
     registerNumeric(f.registry, f.wb);
     registerCrossings(f.registry, f.wb);
     registerWaveforms(f.registry, f.wb, f.models.get<DataGroups>());
+    registerDerived(f.registry, f.wb, f.models.get<DataGroups>());
     // Files of the sandbox (given by `files`) made read-only; in the record,
     // the read-only files at the end.
     f.sections["readOnly"] = Section{[&wb = f.wb](const json& j) {

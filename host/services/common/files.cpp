@@ -206,15 +206,42 @@ void registerFiles(Registry& r, Workbench& wb, Interpreter& in) {
         wb.files.makeDir(p, false);
     }});
     // Show [/file F] [/plain] [/append] [/force] EXPR...: each value one element
-    // a line, to the command shell or into a file.
+    // a line, to the command shell or into a file.  Without /plain, words that
+    // are all expressions giving numbers with an x vector, all as long, make a
+    // table instead: a line naming the x vector and each word, then a line
+    // per point with the x value and each value, separated by tabs.
     r.add(CommandDef{"Show", 1, -1, {{"file", true}, {"plain"}, {"append"}, {"force"}, {"clipboard"}},
                      [&wb, key](Interpreter& in, const CommandArgs& c) {
-        std::vector<std::string> out;
+        std::vector<Value> values;
+        bool table = !c.has("plain");
         for (std::size_t k = 0; k < c.words.size(); ++k) {
             const std::string& w = c.words[k];
             // A quoted word is a text; any other word is an expression (a vector's name).
-            Value v = k < c.quoted.size() && c.quoted[k] ? Value::text(w) : in.evaluateText(w);
-            for (std::size_t i = 0; i < v.size(); ++i) out.push_back(v.textAt(i));
+            const bool quoted = k < c.quoted.size() && c.quoted[k];
+            values.push_back(quoted ? Value::text(w) : in.evaluateText(w));
+            const Value& v = values.back();
+            table = table && !quoted && v.isNumber() && !v.empty() && v.x() && v.x()->size() == v.size() &&
+                    v.size() == values.front().size();
+        }
+        std::vector<std::string> out;
+        if (table) {
+            const Value& first = values.front();
+            const FunctionDef* refName = in.registry().function("RefName");
+            std::string xName = refName ? refName->fn(in, {first}).textAt(0) : std::string();
+            std::string head = xName.empty() ? std::string("x") : xName;
+            for (const auto& w : c.words) head += "\t" + w;
+            out.push_back(head);
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                std::string line = first.x()->textAt(i);
+                for (const auto& v : values) {
+                    line += '\t';
+                    v.appendTextAt(i, line);
+                }
+                out.push_back(line);
+            }
+        } else {
+            for (const auto& v : values)
+                for (std::size_t i = 0; i < v.size(); ++i) out.push_back(v.textAt(i));
         }
         std::string file = c.arg("file");
         if (file.empty()) {

@@ -206,6 +206,62 @@ void registerText(Registry& reg, Workbench&) {
         return Value::numbers(std::move(out));
     }});
 
+    // EscapeString(text): each text made fit for a ';'-separated row: a line
+    // feed written \n, a carriage return dropped, ';' written \;.
+    reg.add(FunctionDef{"EscapeString", 1, 1, [](Interpreter&, const Args& a) {
+        const Value& v = a[0];
+        if (v.empty()) return Value::emptyText();
+        std::vector<std::string> out(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            for (char ch : v.textAt(i)) {
+                if (ch == '\n') out[i] += "\\n";
+                else if (ch == ';') out[i] += "\\;";
+                else if (ch != '\r') out[i] += ch;
+            }
+        }
+        return Value::texts(std::move(out));
+    }});
+
+    // ResolveTemplate(template, names, values): the template read left to
+    // right: %% gives %, %NAME% (NAME one of names, without regard to case) the
+    // matching value, any other % stays as it is.
+    reg.add(FunctionDef{"ResolveTemplate", 3, 3, [](Interpreter&, const Args& a) {
+        if (a[0].size() > 1)
+            throw ScriptError("ResolveTemplate: takes one template, not a vector of " + std::to_string(a[0].size()));
+        std::string tpl = argText(a, 0, "ResolveTemplate");
+        const Value& names = a[1];
+        const Value& values = a[2];
+        if (names.size() != values.size())
+            throw ScriptError("ResolveTemplate: " + std::to_string(names.size()) + " names but " +
+                              std::to_string(values.size()) + " values");
+        std::string out;
+        std::size_t i = 0;
+        while (i < tpl.size()) {
+            if (tpl[i] != '%') {
+                out += tpl[i++];
+                continue;
+            }
+            if (i + 1 < tpl.size() && tpl[i + 1] == '%') {
+                out += '%';
+                i += 2;
+                continue;
+            }
+            std::size_t close = tpl.find('%', i + 1);
+            bool found = false;
+            if (close != std::string::npos) {
+                std::string name = tpl.substr(i + 1, close - i - 1);
+                for (std::size_t k = 0; k < names.size() && !found; ++k)
+                    if (iequals(names.textAt(k), name)) {
+                        out += values.textAt(k);
+                        i = close + 1;
+                        found = true;
+                    }
+            }
+            if (!found) out += tpl[i++];
+        }
+        return Value::text(std::move(out));
+    }});
+
     // JoinStringArray(v[, separator]): the elements joined into one text.
     reg.add(FunctionDef{"JoinStringArray", 1, 2, [](Interpreter& in, const Args& a) {
         const Value& v = a[0];

@@ -200,7 +200,11 @@ Value extreme(const Args& a, const char* fn, bool wantMax) {
     }
     Value r = Value::number(bestKey);
     r.setUnits(v.units());
-    if (withX) r.setX(std::make_shared<const Value>(v.x()->element(best)));
+    if (withX) {
+        Value at = v.x()->element(best);
+        at.setUnits(v.x()->units());
+        r.setX(std::make_shared<const Value>(std::move(at)));
+    }
     return r;
 }
 

@@ -116,5 +116,8 @@ void registerCrossings(Registry&, Workbench&);
 // groups' vectors and x names.
 class DataGroups;
 void registerWaveforms(Registry&, Workbench&, DataGroups&);
+// The derived-quantity and noise built-ins (GroupDelay, SumNoise, Expr,
+// VectorsInGroup, Date, Time): derived.cpp.
+void registerDerived(Registry&, Workbench&, DataGroups&);
 
 }  // namespace vh

@@ -91,6 +91,14 @@ std::string writeSchematic(const Schematic& s, bool backup) {
     }
     for (const auto& w : s.wires)
         out += recordLine({"wire", std::to_string(w.a.x), std::to_string(w.a.y), std::to_string(w.b.x), std::to_string(w.b.y)});
+    // The text window, a record per line; a final line feed gives a last empty record.
+    if (!s.text.empty())
+        for (std::size_t p = 0;;) {
+            std::size_t e = s.text.find('\n', p);
+            out += recordLine({"text", s.text.substr(p, e == std::string::npos ? std::string::npos : e - p)});
+            if (e == std::string::npos) break;
+            p = e + 1;
+        }
     return out;
 }
 
@@ -99,6 +107,7 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
     SchematicFile out;
     Schematic& s = out.doc;
     std::set<int> handles;
+    int textLines = 0;
     for (std::size_t n = 1; n < r.lines.size(); ++n) {
         if (r.lines[n].empty()) continue;
         auto f = splitFields(r.lines[n]);
@@ -158,6 +167,10 @@ SchematicFile readSchematic(const std::string& text, const std::string& where) {
         } else if (kind == "wire") {
             r.need(n, f, 5);
             s.wires.push_back(Wire{Point{recordCoordinate(r, n, f[1]), recordCoordinate(r, n, f[2])}, Point{recordCoordinate(r, n, f[3]), recordCoordinate(r, n, f[4])}});
+        } else if (kind == "text") {
+            r.need(n, f, 2);
+            if (textLines++) s.text += '\n';
+            s.text += f[1];
         } else {
             r.bad(n, "unknown record '" + kind + "'");
         }

@@ -41,7 +41,7 @@ std::string docPath(const Scene& h, const json& j, const std::string& where) {
 
 Schematic loadSchematic(const Scene& h, const json& j, const std::string& where) {
     onlyKeys(j, where, {"path", "untitled", "title", "mode", "modified", "readOnly", "properties", "instances", "wires", "selection", "highlighted",
-                     "reference", "netlisted", "buses"});
+                     "reference", "netlisted", "buses", "textWindow"});
     Schematic s;
     s.path = docPath(h, j, where);
     s.untitled = text(j, "untitled", where);

@@ -52,6 +52,7 @@ json graphContentsJson(const Graph& g) {
     {
         json aj{{"id", a.id}, {"x", a.x}, {"units", a.units}, {"log", a.log}, {"digital", a.digital}};
         if (!a.autoLimits) aj["limits"] = json::array({a.min, a.max});
+        if (!a.label.empty()) aj["label"] = a.label;
         axes.push_back(aj);
     }
     for (const auto& c : g.curves) curves.push_back(curveJson(c));

@@ -15,6 +15,8 @@ void addGraphsFamily(Family&);
 void registerCursors(Registry&, Workbench&, Desktop&);
 void registerCurveFunctions(Registry&);
 void registerCurveBuiltins(Registry&, Desktop&);
+// MeasureDialog, ManageMeasureDialog (measure_dialogs.cpp).
+void registerMeasureDialogs(Registry&, Workbench&);
 // Where DATA meets the level Y, ascending (XFromY).
 
 }  // namespace vh

@@ -72,6 +72,8 @@ std::vector<std::string> catalogFields(const SpiceModel& m, const LibraryFile& f
 // ListModels, QueryData, FindModel, RenameLibs, UserParametersDialog.
 void registerModelLibraries(Registry&, Workbench&, ModelLibraries&);
 void registerRenameLibs(Registry&, Workbench&, ModelLibraries&);
+// WriteImportedModels (imported_models.cpp).
+void registerImportedModels(Registry&, Workbench&, ModelLibraries&);
 
 void addModelsFamily(Family&);
 

@@ -359,6 +359,7 @@ void addModelsFamily(Family& f) {
     wb.paths["modelsdir"] = "%ZQDOCPATH%\\Models";
     registerModelLibraries(f.registry, wb, m);
     registerRenameLibs(f.registry, wb, m);
+    registerImportedModels(f.registry, wb, m);
     // Once set up, the installed libraries count as catalogued and indexed.
     f.ready.push_back([&wb, &m] {
         loadIndex(wb, m, false);

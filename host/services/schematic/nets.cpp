@@ -1,9 +1,11 @@
-// The nets of a schematic: pins and wires joined where they touch, and the
-// netlist that Netlist writes from them.
+// The nets of a schematic: pins and wires joined where they touch, and their
+// names ("0" for ground, a module port's name, N1, N2... for the others).
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "../../lang/errors.h"
+#include "netlist.h"
 #include "schematic_family.h"
 
 namespace vh {
@@ -14,6 +16,8 @@ bool onSegment(Point p, Point a, Point b) {
     if (cross != 0) return false;
     return p.x >= std::min(a.x, b.x) && p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y);
 }
+
+bool isModulePort(const Instance& i) { return i.props.get("scterm") != nullptr; }
 
 namespace {
 
@@ -32,7 +36,7 @@ struct Joins {
 
 }  // namespace
 
-Nets computeNets(const Schematic& s) {
+NetIds netIds(const Schematic& s) {
     Joins j;
     std::vector<std::pair<Point, int>> points;  // every pin and wire end, with its node
     std::vector<int> wireNode;
@@ -57,52 +61,47 @@ Nets computeNets(const Schematic& s) {
     for (std::size_t w = 0; w < s.wires.size(); ++w)
         for (const auto& [p, n] : points)
             if (onSegment(p, s.wires[w].a, s.wires[w].b)) j.join(n, wireNode[w]);
-    // Names: "0" for the nets of ground symbols, else N1, N2... in instance order.
-    std::map<int, std::string> names;
-    for (std::size_t i = 0; i < s.instances.size(); ++i)
-        if (iequals(s.instances[i].symbol, "gnd"))
-            for (int n : pinNode[i]) names[j.root(n)] = "0";
-    int next = 1;
-    Nets out;
+    NetIds out;
     out.pins.resize(s.instances.size());
     for (std::size_t i = 0; i < s.instances.size(); ++i)
-        for (int n : pinNode[i]) {
-            auto it = names.find(j.root(n));
-            if (it == names.end()) it = names.emplace(j.root(n), "N" + std::to_string(next++)).first;
-            out.pins[i].push_back(it->second);
-        }
-    // Wires that reach no pin form nets of their own, numbered after those.
-    for (int n : wireNode) {
-        auto it = names.find(j.root(n));
-        if (it == names.end()) it = names.emplace(j.root(n), "N" + std::to_string(next++)).first;
-        out.wires.push_back(it->second);
-    }
+        for (int n : pinNode[i]) out.pins[i].push_back(j.root(n));
+    for (int n : wireNode) out.wires.push_back(j.root(n));
     return out;
 }
 
-std::string writeNetlist(const Schematic& s) {
-    Nets nets = computeNets(s);
-    std::string out = "* " + s.name() + "\n";
+Nets computeNets(const Schematic& s) {
+    NetIds ids = netIds(s);
+    // Names: "0" for the nets of ground symbols; a module port's name (its
+    // value) for its net, the first port in instance order winning; N1, N2...
+    // in instance order for the others, passing over the ports' names.
+    std::map<int, std::string> names;
+    std::set<std::string> taken;
+    for (std::size_t i = 0; i < s.instances.size(); ++i)
+        if (iequals(s.instances[i].symbol, "gnd"))
+            for (int n : ids.pins[i]) names[n] = "0";
     for (std::size_t i = 0; i < s.instances.size(); ++i) {
         const Instance& inst = s.instances[i];
-        if (inst.ref().empty() || inst.pins.empty()) continue;  // ground and other marks
-        out += inst.ref();
-        for (const auto& n : nets.pins[i]) out += " " + n;
-        std::string value = inst.props.value("value");
-        if (!value.empty()) out += " " + value;
-        out += "\n";
+        std::string port = inst.props.value("value");
+        if (!isModulePort(inst) || port.empty()) continue;
+        taken.insert(lower(port));
+        for (int n : ids.pins[i]) names.emplace(n, port);
     }
-    return out + ".end\n";
-}
-
-void registerNetlist(Registry& r, Workbench& wb, Desktop& d) {
-    // Netlist FILE: writes the current schematic's netlist (one line per
-    // instance: its reference, the nets of its pins in order, its value).
-    r.add(CommandDef{"Netlist", 1, 1, {}, [&wb, &d](Interpreter&, const CommandArgs& c) {
-        Schematic* s = d.currentSchematic();
-        if (!s) throw ScriptError("Netlist: no schematic is open");
-        wb.files.write(wb.translate(c.words[0]), writeNetlist(*s));
-    }});
+    int next = 1;
+    auto name = [&](int n) {
+        auto it = names.find(n);
+        if (it != names.end()) return it->second;
+        std::string fresh;
+        do fresh = "N" + std::to_string(next++);
+        while (taken.count(lower(fresh)));
+        return names.emplace(n, fresh).first->second;
+    };
+    Nets out;
+    out.pins.resize(s.instances.size());
+    for (std::size_t i = 0; i < s.instances.size(); ++i)
+        for (int n : ids.pins[i]) out.pins[i].push_back(name(n));
+    // Wires that reach no pin form nets of their own, numbered after those.
+    for (int n : ids.wires) out.wires.push_back(name(n));
+    return out;
 }
 
 }  // namespace vh

@@ -1,10 +1,12 @@
 // Probing the schematic: the user's click (Probe), the net, pin and wire at
 // the probe point (GetNearestNet, PinName, Branch), a net's pins and wires
 // (GetConnectedPins, NetWires, WirePoints), and the built-ins the probe
-// scripts evaluate with (EvalExpr, ProcessingAccelerator, DefineBusPlotDialog).
+// scripts evaluate with (EvalExpr, ProcessingAccelerator, DefineBusPlotDialog),
+// and the instance nearest the probe point (NearestInst).
 //
 // The click comes from the user's part: the answer to "Probe" is
 // {"at": [x, y]}, or [] when the user presses Escape.  docs/schematic.md.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -336,14 +338,42 @@ void registerProbing(Registry& r, Workbench& wb, Desktop& d, ProbeState& probe) 
 
     // EvalExpr(TEXT): the value of an expression text, evaluated in the
     // running script's scope; a name no variable holds is a data vector, and
-    // may hold '#' (C1#1+Q1#C).
+    // may hold '#' (C1#1+Q1#C).  The text is the user's (a measurement's
+    // definition): a mistake in it, also an unknown function or a wrong
+    // argument count, is an error that /noerr catches.
     r.add(FunctionDef{"EvalExpr", 1, 1, [](Interpreter& in, const Args& a) {
         std::string text = argText(a, 0, "EvalExpr");
         try {
-            return in.evaluateText(text);
+            return in.evaluateText(text, true);
         } catch (const ScriptError& e) {
             throw ScriptError(std::string("EvalExpr: ") + e.what());
         }
+    }});
+
+    // NearestInst(PROPERTY): a property of the instance nearest the probe
+    // point ('handle': its handle), among the instances with a reference; an
+    // instance's distance is the least of its origin's and its pins'. Ties go
+    // to the first in instance order.  '' when there is no schematic, no
+    // probe point or no instance with a reference, or the instance lacks the
+    // property.
+    r.add(FunctionDef{"NearestInst", 1, 1, [&d, &probe](Interpreter&, const Args& a) {
+        const std::string name = argText(a, 0, "NearestInst");
+        const Schematic* s = d.currentSchematic();
+        if (!s || !probe.has) return Value::text("");
+        const Instance* best = nullptr;
+        double bd = std::numeric_limits<double>::infinity();
+        for (const auto& i : s->instances) {
+            if (i.ref().empty()) continue;
+            double di = distance(probe.x, probe.y, i.at);
+            for (std::size_t k = 0; k < i.pins.size(); ++k) di = std::min(di, distance(probe.x, probe.y, i.pinAt(k)));
+            if (!best || di < bd) {
+                best = &i;
+                bd = di;
+            }
+        }
+        if (!best) return Value::text("");
+        if (iequals(name, "handle")) return Value::number(best->handle);
+        return Value::text(best->props.value(name));
     }});
 
     // ProcessingAccelerator(): 1 while the command running came from a key.

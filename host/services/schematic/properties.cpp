@@ -152,9 +152,16 @@ void registerSchematicProperties(Registry& r, Desktop& d) {
         if (iequals(name, "reference")) return Value::text(s.reference);
         return Value::text(s.props.value(name));
     }});
-    // WriteSchemProp NAME VALUE: sets a property of the schematic.
-    r.add(CommandDef{"WriteSchemProp", 2, 2, {}, [&d](Interpreter&, const CommandArgs& c) {
+    // WriteSchemProp NAME VALUE [create]: sets a property of the schematic;
+    // one it lacks only with the word `create`, which adds it.
+    r.add(CommandDef{"WriteSchemProp", 2, 3, {}, [&d](Interpreter&, const CommandArgs& c) {
+        bool create = c.words.size() > 2;
+        if (create && !iequals(c.words[2], "create"))
+            throw HostFault("WriteSchemProp: the third word is 'create', not '" + c.words[2] + "'");
         Schematic& s = current(d, "WriteSchemProp");
+        if (c.words[0].empty()) throw ScriptError("WriteSchemProp: the property needs a name");
+        if (!create && !s.props.find(c.words[0]))
+            throw ScriptError("WriteSchemProp: the schematic has no property '" + c.words[0] + "' (the word create adds it)");
         s.props.set(c.words[0], c.words[1]);
         s.modified = true;
     }});

@@ -125,6 +125,9 @@ struct Schematic {
     // names while false).
     bool netlisted = true;
     std::vector<Bus> buses;
+    // The text window: netlist lines of the user's (analyses, .lib, .options...)
+    // written after the instances' lines.
+    std::string text;
     bool modified = false;
     bool readOnly = false;
     int lastHandle = 0;  // the greatest handle ever given
@@ -133,7 +136,8 @@ struct Schematic {
     std::string name() const { return path.empty() ? untitled : path; }
     // New, untitled, unmodified and holding nothing.
     bool blank() const {
-        return path.empty() && !modified && instances.empty() && wires.empty() && props.items.empty() && title.empty();
+        return path.empty() && !modified && instances.empty() && wires.empty() && props.items.empty() && title.empty() &&
+               text.empty();
     }
     int nextHandle() const;
 

@@ -23,8 +23,9 @@ void addSchematicFamily(Family& f) {
     SymbolLibrary& symbols = f.models.get<SymbolLibrary>();
     UndoState& undo = f.models.get<UndoState>();
     registerSchematicProperties(f.registry, desktop);
+    registerMarkers(f.registry, desktop);
     registerSchematicPlacement(f.registry, f.wb, desktop, symbols, undo);
-    registerNetlist(f.registry, f.wb, desktop);
+    registerNetlist(f.registry, f.wb, desktop, symbols);
     ProbeState& probe = f.models.get<ProbeState>();
     registerProbing(f.registry, f.wb, desktop, probe);
     // probePoint: [x, y], where the mouse is over the schematic before the run

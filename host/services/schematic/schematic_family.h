@@ -48,10 +48,12 @@ void registerProbing(Registry&, Workbench&, Desktop&, ProbeState&);
 Nets computeNets(const Schematic& s);
 // The indexes of an instance's pins in pin-number order (as InstPins lists them).
 std::vector<std::size_t> pinsInNumberOrder(const Instance& inst);
-std::string writeNetlist(const Schematic& s);
 
 void registerSchematicProperties(Registry&, Desktop&);
-void registerNetlist(Registry&, Workbench&, Desktop&);
+// Anno, Instances, GetInstancePinLocs, GetInstsAtPoint (markers.cpp).
+void registerMarkers(Registry&, Desktop&);
+// Netlist and AppendTextWindow (netlist.cpp).
+void registerNetlist(Registry&, Workbench&, Desktop&, SymbolLibrary&);
 void registerSymbolImport(Registry&, Workbench&, Desktop&, SymbolSheet&);
 void registerSchematicPlacement(Registry&, Workbench&, Desktop&, SymbolLibrary&, UndoState&);
 

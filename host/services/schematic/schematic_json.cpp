@@ -122,6 +122,8 @@ void loadSchematicContents(Schematic& s, const json& j, const std::string& where
     // Its place in the hierarchy, whether it has been netlisted, its buses.
     if (j.contains("reference")) s.reference = text(j, "reference", where);
     if (j.contains("netlisted")) s.netlisted = boolean(j, "netlisted", where);
+    // The text window's text.
+    if (j.contains("textWindow")) s.text = text(j, "textWindow", where);
     if (j.contains("buses")) {
         if (!j["buses"].is_array()) throw std::runtime_error(where + ".buses: expected a list");
         for (std::size_t k = 0; k < j["buses"].size(); ++k) {
@@ -192,6 +194,7 @@ void schematicContentsJson(const Schematic& s, json& out) {
     out["wires"] = wires;
     if (!s.reference.empty()) out["reference"] = s.reference;
     if (!s.netlisted) out["netlisted"] = false;
+    out["textWindow"] = s.text;
     if (!s.buses.empty()) {
         json buses = json::array();
         for (const auto& b : s.buses) {

@@ -101,7 +101,13 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                          if (!g.vector("Analysis")) g.set("Analysis", Value::text(out.analysis));
                          const std::string runId = wb.system.count("runid_vector_name") ? wb.system["runid_vector_name"] : "RunId";
                          if (!g.vector(runId)) g.set(runId, Value::number(sim.runs));
-                         sim.group = data.add(std::move(g)).name;
+                         DataGroup& added = data.add(std::move(g));
+                         // An operating point is its own bias group (the group that bias
+                         // markers read through DCopGroup); other runs name one when
+                         // their results do.
+                         if (!analyses.empty() && analyses[0].kind == "OP" && !added.vector("DCopGroup"))
+                             added.set("DCopGroup", Value::text(added.name));
+                         sim.group = added.name;
                          if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
                          menus.runPending();
                      }});

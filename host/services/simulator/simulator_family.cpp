@@ -4,6 +4,7 @@
 #include "simulator_family.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "../../lang/errors.h"
 #include "../../lang/interp.h"
@@ -16,16 +17,6 @@ namespace {
 using Args = std::vector<Value>;
 using namespace sj;
 
-// A dialog that answers with one number: the button pressed.
-double numberAnswer(Workbench& wb, const std::string& dialog, const Args& a, const char* shape) {
-    json ans = wb.ask(dialog, argsJson(a));
-    if (ans.is_array() && ans.size() == 1) ans = ans[0];
-    double d = 0;
-    if (ans.is_number()) return ans.get<double>();
-    if (ans.is_string() && parseNumber(ans.get<std::string>(), d)) return d;
-    throw HostFault(dialog + ": answer " + shape);
-}
-
 std::vector<std::string> textsAnswer(Workbench& wb, const std::string& dialog, const Args& a, const char* shape) {
     json ans = wb.ask(dialog, argsJson(a));
     if (!ans.is_array()) throw HostFault(dialog + ": answer " + shape);
@@ -35,6 +26,27 @@ std::vector<std::string> textsAnswer(Workbench& wb, const std::string& dialog, c
         else if (e.is_number()) out.push_back(formatNumber(e.get<double>()));
         else throw HostFault(dialog + ": answer " + shape);
     }
+    return out;
+}
+
+// The text window with its analysis lines (.tran, .ac, .dc, .noise, .op, .tf,
+// .sens, .pz) replaced by LINES, which go where the first one stood (at the
+// end when there was none).
+std::string replaceAnalyses(const std::string& text, const std::vector<std::string>& lines) {
+    std::istringstream in(text);
+    std::vector<std::string> kept;
+    std::size_t at = std::string::npos;
+    for (std::string line; std::getline(in, line);) {
+        if (!readAnalyses(line).empty()) {
+            if (at == std::string::npos) at = kept.size();
+            continue;
+        }
+        kept.push_back(line);
+    }
+    if (at == std::string::npos) at = kept.size();
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+    std::string out;
+    for (const auto& l : kept) out += l + "\n";
     return out;
 }
 
@@ -58,14 +70,42 @@ RunOutcome outcomeFromJson(const json& j, const std::string& where) {
 
 }  // namespace
 
-void registerSimulatorDialogs(Registry& r, Workbench& wb, Simulator& sim, MenuModel& menus) {
+void registerSimulatorDialogs(Registry& r, Workbench& wb, Simulator& sim, MenuModel& menus, Desktop& desktop) {
     // selectAnalysis(), SelectDravoniAnalysis(): the analysis dialogs of the two
-    // engines.  Answer the button: 2 Run, 1 OK, 0 Cancel.
+    // engines.  Answer the button, 2 Run, 1 OK, 0 Cancel; or {"button": N,
+    // "analyses": [LINE...]}: on OK or Run the lines replace the analysis lines
+    // of the current schematic's text window.
     for (const char* name : {"selectAnalysis", "SelectDravoniAnalysis"}) {
         std::string n = name;
-        r.add(FunctionDef{n, 0, 0, [&wb, n](Interpreter&, const Args& a) {
-            double b = numberAnswer(wb, n, a, "2 (Run), 1 (OK) or 0 (Cancel)");
-            if (b != 0 && b != 1 && b != 2) throw HostFault(n + ": answer 2 (Run), 1 (OK) or 0 (Cancel)");
+        r.add(FunctionDef{n, 0, 0, [&wb, &desktop, n](Interpreter&, const Args& a) {
+            const char* shape = "2 (Run), 1 (OK), 0 (Cancel) or {\"button\": N, \"analyses\": [LINE...]}";
+            json ans = wb.ask(n, argsJson(a));
+            std::vector<std::string> lines;
+            bool setLines = false;
+            if (ans.is_object()) {
+                for (const auto& [k, v] : ans.items())
+                    if (k != "button" && k != "analyses") throw HostFault(n + ": answer " + shape);
+                if (ans.contains("analyses")) {
+                    if (!ans["analyses"].is_array()) throw HostFault(n + ": answer " + shape);
+                    for (const auto& l : ans["analyses"]) {
+                        if (!l.is_string()) throw HostFault(n + ": answer " + shape);
+                        lines.push_back(l.get<std::string>());
+                    }
+                    setLines = true;
+                }
+                ans = ans.contains("button") ? ans["button"] : json(1);
+            }
+            if (ans.is_array() && ans.size() == 1) ans = ans[0];
+            double b = -1;
+            if (ans.is_number()) b = ans.get<double>();
+            else if (ans.is_string()) parseNumber(ans.get<std::string>(), b);
+            if (b != 0 && b != 1 && b != 2) throw HostFault(n + ": answer " + shape);
+            if (setLines && b != 0) {
+                Schematic* s = desktop.currentSchematic();
+                if (!s) throw HostFault(n + ": analyses answered with no schematic open");
+                s->text = replaceAnalyses(s->text, lines);
+                s->modified = true;
+            }
             return Value::number(b);
         }});
     }
@@ -115,7 +155,7 @@ void addSimulatorFamily(Family& f) {
     DataGroups& data = f.models.get<DataGroups>();
     MenuModel& menus = f.models.get<MenuModel>();
     registerRunBuiltins(f.registry, f.wb, sim, data, menus);
-    registerSimulatorDialogs(f.registry, f.wb, sim, menus);
+    registerSimulatorDialogs(f.registry, f.wb, sim, menus, f.models.get<Desktop>());
     f.sections["simulator"] = Section{
         [&sim](const json& j) {
             const std::string w = "simulator";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../common/family.h"
+#include "../documents/documents.h"
 #include "../groups/groups.h"
 #include "../menus/menus.h"
 #include "simulator.h"
@@ -9,7 +10,7 @@
 namespace vh {
 
 void registerRunBuiltins(Registry&, Workbench&, Simulator&, DataGroups&, MenuModel&);
-void registerSimulatorDialogs(Registry&, Workbench&, Simulator&, MenuModel&);
+void registerSimulatorDialogs(Registry&, Workbench&, Simulator&, MenuModel&, Desktop&);
 void addSimulatorFamily(Family&);
 
 }  // namespace vh

@@ -1,4 +1,4 @@
-// Workspace settings: locks, configuration collections, key definitions,
+// Workspace settings: locks, configuration collections, settings sections, key definitions,
 // toolbar buttons, the busy cursor, and the menu editor and add/remove
 // dialogs.  docs/workspace.md describes them.
 #include "workspace.h"
@@ -36,6 +36,34 @@ void Workspace::deleteCollection(const std::string& name) {
     for (auto it = collections.begin(); it != collections.end(); ++it)
         if (iequals(it->first, name)) {
             collections.erase(it);
+            return;
+        }
+}
+
+std::vector<Workspace::Setting>* Workspace::settingsSection(const std::string& name, bool make) {
+    for (auto& [k, section] : settings)
+        if (iequals(k, name)) return &section;
+    if (!make) return nullptr;
+    settings.emplace_back(name, std::vector<Setting>{});
+    return &settings.back().second;
+}
+
+void Workspace::writeSetting(const std::string& section, const std::string& key, const std::string& value) {
+    auto* s = settingsSection(section, true);
+    for (auto& e : *s)
+        if (iequals(e.key, key)) {
+            e.value = value;
+            return;
+        }
+    s->push_back(Setting{key, value});
+}
+
+void Workspace::deleteSetting(const std::string& section, const std::string& key) {
+    auto* s = settingsSection(section, false);
+    if (!s) return;
+    for (auto it = s->begin(); it != s->end(); ++it)
+        if (iequals(it->key, key)) {
+            s->erase(it);
             return;
         }
 }
@@ -128,6 +156,39 @@ void registerWorkspace(Registry& r, Workbench& wb, Workspace& ws) {
     r.add(FunctionDef{"DeleteConfigCollection", 1, 1, [&ws](Interpreter&, const std::vector<Value>& a) {
         ws.deleteCollection(argText(a, 0, "DeleteConfigCollection"));
         return Value::number(1);
+    }});
+
+    // ReadConfigSetting(SECTION): the section's keys ('' when it has none);
+    // ReadConfigSetting(SECTION, KEY): the key's value, '' when it has none.
+    r.add(FunctionDef{"ReadConfigSetting", 1, 2, [&ws](Interpreter&, const std::vector<Value>& a) {
+        const auto* s = ws.settingsSection(argText(a, 0, "ReadConfigSetting"), false);
+        if (a.size() == 1) {
+            std::vector<std::string> keys;
+            if (s)
+                for (const auto& e : *s) keys.push_back(e.key);
+            return textsOrEmpty(keys);
+        }
+        std::string key = argText(a, 1, "ReadConfigSetting");
+        if (s)
+            for (const auto& e : *s)
+                if (iequals(e.key, key)) return Value::text(e.value);
+        return Value::text("");
+    }});
+    // WriteConfigSetting SECTION KEY VALUE writes or replaces a key;
+    // WriteConfigSetting SECTION KEY deletes it (no error when there is none).
+    r.add(CommandDef{"WriteConfigSetting", 2, 3, {}, [&ws](Interpreter&, const CommandArgs& c) {
+        const std::string& section = c.words[0];
+        const std::string& key = c.words[1];
+        if (section.empty()) throw ScriptError("WriteConfigSetting: the section needs a name");
+        if (key.empty()) throw ScriptError("WriteConfigSetting: the key needs a name");
+        checkLine(section, "WriteConfigSetting: a section name");
+        checkLine(key, "WriteConfigSetting: a key");
+        if (c.words.size() == 2) {
+            ws.deleteSetting(section, key);
+            return;
+        }
+        checkLine(c.words[2], "WriteConfigSetting: a value");
+        ws.writeSetting(section, key, c.words[2]);
     }});
 
     // GetKeyDefs(): one row a defined key, "KEY;COMMAND", in the order first defined.
@@ -246,6 +307,33 @@ void addWorkspaceScenario(Family& f, Workspace& workspace) {
         [h]() {
             json o = json::object();
             for (const auto& [k, lines] : h.workspace.collections) o[k] = lines;
+            return o;
+        }};
+    f.sections["settings"] = Section{
+        [h](const json& j) {
+            if (!j.is_object()) throw std::runtime_error("settings: expected an object of sections");
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                std::string w = "settings." + it.key();
+                if (!it.value().is_object()) throw std::runtime_error(w + ": expected an object of keys and values");
+                if (it.key().empty()) throw std::runtime_error("settings: a section needs a name");
+                h.workspace.settingsSection(it.key(), true);
+                for (auto kv = it.value().begin(); kv != it.value().end(); ++kv) {
+                    if (!kv.value().is_string()) throw std::runtime_error(w + "." + kv.key() + ": expected a text");
+                    std::string value = kv.value().get<std::string>();
+                    if (kv.key().empty()) throw std::runtime_error(w + ": a key needs a name");
+                    if ((kv.key() + it.key() + value).find_first_of("\n\r") != std::string::npos)
+                        throw std::runtime_error(w + "." + kv.key() + ": a setting cannot hold a line break");
+                    h.workspace.writeSetting(it.key(), kv.key(), value);
+                }
+            }
+        },
+        [h]() {
+            json o = json::object();
+            for (const auto& [name, section] : h.workspace.settings) {
+                json s = json::object();
+                for (const auto& e : section) s[e.key] = e.value;
+                o[name] = s;
+            }
             return o;
         }};
     f.sections["keys"] = Section{

@@ -1,5 +1,5 @@
 // The user's workspace settings that outlive a run: locks shared with other
-// instances of the workbench, configuration collections, key definitions and
+// instances of the workbench, configuration collections, settings sections, key definitions and
 // the component toolbar buttons; also the busy cursor and the menu editor and
 // add/remove dialogs.  docs/workspace.md describes them.
 #pragma once
@@ -32,6 +32,19 @@ public:
     std::vector<std::string>* collection(const std::string& name);
     void deleteCollection(const std::string& name);
 
+    // Settings sections: named (without regard to case) lists of KEY = VALUE,
+    // keys without regard to case in the order first written, each keeping
+    // its first spelling.  One line each.
+    struct Setting {
+        std::string key;
+        std::string value;
+    };
+    std::vector<std::pair<std::string, std::vector<Setting>>> settings;
+    // The section, made when `make` and missing; null when missing otherwise.
+    std::vector<Setting>* settingsSection(const std::string& name, bool make);
+    void writeSetting(const std::string& section, const std::string& key, const std::string& value);
+    void deleteSetting(const std::string& section, const std::string& key);
+
     // Key definitions in the order first defined: key name as written, command.
     std::vector<std::pair<std::string, std::string>> keys;
     void defineKey(const std::string& key, const std::string& command);
@@ -42,10 +55,11 @@ public:
     bool hourGlass = false;
 };
 
-// CreateLockFile, Read/Add/DeleteConfigCollection, GetKeyDefs, DefKey,
-// GetToolButtons, MenuModifier, AddRemoveDialog, MenuModifierStringSplit, HourGlass.
+// CreateLockFile, Read/Add/DeleteConfigCollection, ReadConfigSetting,
+// WriteConfigSetting, GetKeyDefs, DefKey, GetToolButtons, MenuModifier,
+// AddRemoveDialog, MenuModifierStringSplit, HourGlass.
 void registerWorkspace(Registry&, Workbench&, Workspace&);
-// Scenario keys and record keys `locks`, `collections`, `keys`; scenario key `toolButtons`.
+// Scenario keys and record keys `locks`, `collections`, `settings`, `keys`; scenario key `toolButtons`.
 void addWorkspaceScenario(Family&, Workspace&);
 
 // The family: locks, configuration collections, key definitions, tool buttons.
