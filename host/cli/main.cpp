@@ -1,8 +1,10 @@
 // veldrane-host: the reference host's command-line program.
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <algorithm>
 #include <cstdio>
@@ -494,6 +496,27 @@ void onInterrupt(int) {
 
 // Reads a line at the prompt; false at the end of input (Ctrl-D).  Ctrl-C
 // drops what was typed and asks again.
+// Reads a key for the line editor.  A Ctrl-C at the prompt must end the line
+// even when it comes while the editor is not waiting in read() (it would then
+// interrupt nothing): keys are waited for in short polls, and the flag is
+// looked at between them.
+int promptGetc(FILE*) {
+    for (;;) {
+        if (promptInterrupted) return EOF;
+        struct pollfd p {};
+        p.fd = 0;
+        p.events = POLLIN;
+        int r = poll(&p, 1, 100);
+        if (r < 0 && errno != EINTR) return EOF;
+        if (r <= 0) continue;
+        unsigned char c = 0;
+        ssize_t n = read(0, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR) continue;
+        return EOF;
+    }
+}
+
 bool promptLine(const char* prompt, std::string& line) {
     for (;;) {
         promptInterrupted = 0;
@@ -621,6 +644,7 @@ int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
     if (tty) {
         completionHost = &host;
         rl_attempted_completion_function = completeWord;
+        rl_getc_function = promptGetc;
         history = historyFile();
         if (!history.empty()) {
             read_history(history.c_str());
