@@ -32,6 +32,57 @@ const Value* DataGroup::vector(const std::string& n) const {
     return nullptr;
 }
 
+namespace {
+
+// a's elements followed by b's, with a's units and divisions plus one at the join.
+Value joined(const Value& a, const Value& b) {
+    Value r;
+    if (a.isString() || b.isString()) {
+        std::vector<std::string> t;
+        for (std::size_t i = 0; i < a.size(); ++i) t.push_back(a.textAt(i));
+        for (std::size_t i = 0; i < b.size(); ++i) t.push_back(b.textAt(i));
+        r = Value::texts(std::move(t));
+    } else if (a.isComplex() || b.isComplex()) {
+        std::vector<double> re, im;
+        for (const Value* v : {&a, &b})
+            for (std::size_t i = 0; i < v->size(); ++i) re.push_back(v->real(i)), im.push_back(v->imag(i));
+        r = Value::complexes(std::move(re), std::move(im));
+    } else {
+        std::vector<double> re = a.reals();
+        re.insert(re.end(), b.reals().begin(), b.reals().end());
+        r = Value::numbers(std::move(re));
+    }
+    r.setUnits(a.units());
+    std::vector<std::size_t> divisions = a.divisions();
+    if (divisions.empty()) divisions.push_back(0);
+    divisions.push_back(a.size());
+    r.setDivisions(std::move(divisions));
+    return r;
+}
+
+}  // namespace
+
+void DataGroup::appendRun(const DataGroup& run) {
+    for (const auto& [name, v] : run.vectors) {
+        const Value* old = vector(name);
+        Value plain = v;
+        plain.setX(nullptr);
+        if (!old) {
+            set(name, v);
+            continue;
+        }
+        Value o = *old;
+        o.setX(nullptr);
+        set(name, joined(o, plain));
+    }
+    // Link each joined vector to its joined x vector again.
+    for (const auto& [name, xName] : xNames) {
+        const Value* xv = vector(xName);
+        for (auto& [k, v] : vectors)
+            if (iequals(k, name) && xv && xv->size() == v.size()) v.setX(std::make_shared<const Value>(*xv));
+    }
+}
+
 void DataGroup::set(const std::string& n, const Value& v) {
     for (auto& [k, old] : vectors)
         if (iequals(k, n)) {
@@ -429,8 +480,10 @@ json groupsJson(const DataGroups& data) {
     for (const auto& g : data.groups) {
         json vectors = json::object();
         for (const auto& [k, v] : g.vectors) vectors[k] = valueJson(v);
-        out.push_back(json{{"name", g.name}, {"current", iequals(g.name, data.currentName())}, {"title", g.title},
-                           {"file", g.file}, {"vectors", vectors}});
+        json entry{{"name", g.name}, {"current", iequals(g.name, data.currentName())}, {"title", g.title},
+                   {"file", g.file}, {"vectors", vectors}};
+        if (!g.runLabels.empty()) entry["runLabels"] = g.runLabels;
+        out.push_back(entry);
     }
     return out;
 }

@@ -24,9 +24,14 @@ struct DataGroup {
     std::string fileKey;  // its sandbox key
     std::vector<std::pair<std::string, Value>> vectors;  // in order; names match without regard to case
     std::vector<std::pair<std::string, std::string>> xNames;  // vector -> the vector of the group that is its x
+    std::vector<std::string> runLabels;  // the label of each run a stepped run put in (run /label)
 
     const Value* vector(const std::string& name) const;
     void set(const std::string& name, const Value& v);
+    // Adds a further run: each vector of `run` is joined to this group's vector
+    // of that name as a new division (x vectors likewise, then linked again);
+    // a vector the group lacks is added as it is.
+    void appendRun(const DataGroup& run);
 };
 
 class DataGroups {

@@ -49,7 +49,8 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
     // run [/file NETLIST | NETLIST] [DATAFILE] [/cd DIR] [/check]: netlists are
     // run by the engine; a finished run makes a new current data group.
     r.add(CommandDef{"run", 0, 2,
-                     {{"file", true}, {"cd", true}, {"check"}, {"e"}, {"force"}, {"nofocus"}, {"nostatus"}},
+                     {{"file", true}, {"cd", true}, {"check"}, {"e"}, {"force"}, {"nofocus"}, {"nostatus"},
+                      {"label", true}, {"append", true}, {"sweep", true}},
                      [&wb, &sim, &data, &menus](Interpreter& in, const CommandArgs& c) {
                          std::vector<std::string> words = c.words;
                          std::string netlistWord;
@@ -57,6 +58,16 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                          else if (!words.empty()) netlistWord = words.front(), words.erase(words.begin());
                          if (netlistWord.empty()) throw HostFault("run: name the netlist (run /file NETLIST or run NETLIST)");
                          if (words.size() > 1) throw HostFault("run: one data file at most after the netlist");
+                         if (c.has("sweep")) {
+                             const std::string& m = c.arg("sweep");
+                             if (!iequals(m, "start") && !iequals(m, "continue") && !iequals(m, "finish"))
+                                 throw HostFault("run: /sweep takes start, continue or finish, not '" + m + "'");
+                         }
+                         DataGroup* appendTo = nullptr;
+                         if (c.has("append")) {
+                             appendTo = data.find(c.arg("append"));
+                             if (!appendTo) throw ScriptError("run: there is no data group '" + c.arg("append") + "' to add the run to");
+                         }
                          const std::string key = wb.files.key(wb.translate(netlistWord));
                          const std::string* text = wb.files.read(key);
                          if (!text) throw ScriptError("run: cannot open netlist '" + netlistWord + "'");
@@ -94,8 +105,20 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                              return;
                          }
                          sim.analyses = analyses;
+                         sim.stats = out.stats;
                          ++sim.runs;
+                         if (appendTo) {
+                             // A further run of a stepped analysis: new divisions of that group.
+                             appendTo->appendRun(out.results);
+                             if (c.has("label")) appendTo->runLabels.push_back(c.arg("label"));
+                             data.setCurrent(appendTo->name);
+                             sim.group = appendTo->name;
+                             if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
+                             menus.runPending();
+                             return;
+                         }
                          DataGroup g = std::move(out.results);
+                         if (c.has("label")) g.runLabels = {c.arg("label")};
                          g.name = groupName(data, out, analyses);
                          if (g.title.empty()) g.title = out.analysis + " of " + req.netlistPath;
                          if (!g.vector("Analysis")) g.set("Analysis", Value::text(out.analysis));
@@ -128,6 +151,7 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
         if (sim.status.empty()) throw ScriptError("Reset: no simulator is running");
         sim.status = "Ready";
         sim.analyses.clear();
+        sim.stats.clear();
     }});
     // RestartTran STOP: the loaded transient goes on to a new stop time.
     r.add(CommandDef{"RestartTran", 1, 1, {}, [&sim](Interpreter&, const CommandArgs& c) {
@@ -161,6 +185,11 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
         std::vector<std::string> out{names ? "type" : an.kind, names ? "group" : sim.group};
         for (const auto& [n, v] : an.params) out.push_back(names ? n : v);
         return Value::texts(out);
+    }});
+    // GetSimulatorStats(): the statistics of the loaded simulation (as the engine
+    // gives them); empty when none is loaded.
+    r.add(FunctionDef{"GetSimulatorStats", 0, 0, [&sim](Interpreter&, const Args&) {
+        return sim.analyses.empty() || sim.stats.empty() ? Value() : Value::numbers(sim.stats);
     }});
     // GetSimulatorOption(NAME): the simulator option's value, '' when unset.
     r.add(FunctionDef{"GetSimulatorOption", 1, 1, [&sim](Interpreter&, const Args& a) {

@@ -33,6 +33,7 @@ struct RunOutcome {
     std::string listText;  // the engine's output, kept as the run's list file
     std::string analysis;  // "Transient", "AC", "DC", "Noise", "Operating point"...
     DataGroup results;     // the vectors; its name, when given, names the new group
+    std::vector<double> stats;  // the engine's statistics of the run (GetSimulatorStats)
     bool failed() const { return status == "SimErrors" || status == "ConvergenceFail"; }
 };
 
@@ -72,6 +73,7 @@ struct Simulator {
     std::string listFile;  // full path of its list file
     std::string group;     // the group the last run wrote
     std::vector<Analysis> analyses;       // of the last run
+    std::vector<double> stats;            // of the last run
     std::map<std::string, std::string> options;  // simulator options (mclogfile...)
     int runs = 0;          // runs made, for the run id
     std::unique_ptr<SimulationEngine> engine = std::make_unique<PreparedEngine>();

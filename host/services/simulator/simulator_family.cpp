@@ -52,7 +52,7 @@ std::string replaceAnalyses(const std::string& text, const std::vector<std::stri
 
 RunOutcome outcomeFromJson(const json& j, const std::string& where) {
     if (!j.is_object()) throw std::runtime_error(where + ": a run's result is an object");
-    onlyKeys(j, where, {"status", "message", "list", "analysis", "group", "title", "vectors"});
+    onlyKeys(j, where, {"status", "message", "list", "analysis", "group", "title", "vectors", "stats"});
     RunOutcome o;
     o.status = text(j, "status", where, "Complete");
     static const char* statuses[] = {"Complete", "Warnings", "SimErrors", "ConvergenceFail"};
@@ -65,6 +65,13 @@ RunOutcome outcomeFromJson(const json& j, const std::string& where) {
     o.results.name = text(j, "group", where);
     o.results.title = text(j, "title", where);
     if (j.contains("vectors")) loadGroupVectors(o.results, j["vectors"], where + ".vectors");
+    if (j.contains("stats")) {
+        if (!j["stats"].is_array()) throw std::runtime_error(where + ".stats: expected a list of numbers");
+        for (const auto& x : j["stats"]) {
+            if (!x.is_number()) throw std::runtime_error(where + ".stats: expected a list of numbers");
+            o.stats.push_back(x.get<double>());
+        }
+    }
     return o;
 }
 
