@@ -42,6 +42,13 @@ protected:
     }
 };
 
+TEST_F(Paths, AFileKeepsItsSpellingWhenWrittenByARelativePath) {
+    wb.files.write("NOISE.TXT", "a");
+    EXPECT_EQ(wb.files.relative(wb.files.key("noise.txt")), "Work/NOISE.TXT");
+    wb.files.write("sub\\Report.Out", "b");
+    EXPECT_EQ(wb.files.relative(wb.files.key("SUB\\REPORT.OUT")), "Work/sub/Report.Out");
+}
+
 TEST_F(Paths, RelativePathGivesThePathAsSeenFromTheFolder) {
     struct Case { const char* path; const char* folder; const char* out; };
     const Case cases[] = {

@@ -72,14 +72,15 @@ void Vfs::noteName(const std::string& key, const std::string& written) {
     // Remember each component's spelling as first written.
     auto kp = components(key);
     auto wp = components(written);
+    // The written path may be relative: its components end where the key's do.
     std::string k;
-    std::size_t off = wp.size() >= kp.size() ? wp.size() - kp.size() : 0;
+    const long off = static_cast<long>(wp.size()) - static_cast<long>(kp.size());
     for (std::size_t i = 0; i < kp.size(); ++i) {
         if (!k.empty()) k += '/';
         k += kp[i];
-        std::size_t wi = off + i;
-        std::string name = (wi < wp.size() && lower(wp[wi]) == kp[i]) ? wp[wi] : kp[i];
-        names_.emplace(k, name);
+        const long wi = static_cast<long>(i) + off;
+        const bool known = wi >= 0 && wi < static_cast<long>(wp.size()) && lower(wp[static_cast<std::size_t>(wi)]) == kp[i];
+        names_.emplace(k, known ? wp[static_cast<std::size_t>(wi)] : kp[i]);
     }
 }
 
