@@ -43,6 +43,7 @@ if [ "${VELDRANE_SANITIZE:-1}" != 0 ]; then
     # Windows tests are left to the main build: the cross-built DLL carries no
     # sanitizer.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp \
         ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE 'win32|wine|build' 2>&1 | tee "$log" || status=1
     count_ctest build-sanitize
 else

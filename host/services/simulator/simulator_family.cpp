@@ -4,11 +4,13 @@
 #include "simulator_family.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "../../lang/errors.h"
 #include "../../lang/interp.h"
 #include "../common/scenario_json.h"
+#include "ngspice_engine.h"
 
 namespace vh {
 
@@ -167,7 +169,16 @@ void addSimulatorFamily(Family& f) {
         [&sim](const json& j) {
             const std::string w = "simulator";
             if (!j.is_object()) throw std::runtime_error(w + ": expected an object");
-            onlyKeys(j, w, {"status", "options", "runs"});
+            onlyKeys(j, w, {"engine", "status", "options", "runs"});
+            // "engine": "prepared" (the default: results the scenario gives) or
+            // "ngspice" (a real simulation of each netlist).
+            const std::string engine = text(j, "engine", w, "prepared");
+            // VELDRANE_ENGINES=prepared (set by the fuzzers) keeps real simulators out.
+            const char* only = std::getenv("VELDRANE_ENGINES");
+            if (engine == "ngspice" && only && std::string(only) == "prepared")
+                throw std::runtime_error(w + ".engine: the ngspice engine is turned off here (VELDRANE_ENGINES=prepared)");
+            if (engine == "ngspice") sim.engine = std::make_unique<NgspiceEngine>();
+            else if (engine != "prepared") throw std::runtime_error(w + ".engine: \"prepared\" or \"ngspice\"");
             sim.status = text(j, "status", w);
             if (j.contains("options")) {
                 if (!j["options"].is_object()) throw std::runtime_error(w + ".options: expected an object of texts");

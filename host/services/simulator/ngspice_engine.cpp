@@ -1,0 +1,432 @@
+// The ngspice engine: libngspice's shared-library interface (ngSpice_Init,
+// ngSpice_Circ, ngSpice_Command, ngSpice_CurPlot, ngSpice_AllVecs,
+// ngGet_Vec_Info), loaded with dlopen so that the host builds and runs
+// without it; only a run on this engine needs it.
+#include "ngspice_engine.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "../../lang/errors.h"
+
+namespace vh {
+
+namespace {
+
+// The types of the interface, as sharedspice.h declares them.
+struct NgComplex {
+    double real;
+    double imag;
+};
+struct VectorInfo {
+    char* name;
+    int type;
+    short flags;
+    double* realData;
+    NgComplex* complexData;
+    int length;
+};
+using SendCharFn = int(char*, int, void*);
+using SendStatFn = int(char*, int, void*);
+using ControlledExitFn = int(int, bool, bool, int, void*);
+using BgThreadRunningFn = int(bool, int, void*);
+using InitFn = int (*)(SendCharFn*, SendStatFn*, ControlledExitFn*, void*, void*, BgThreadRunningFn*, void*);
+using CircFn = int (*)(char**);
+using CommandFn = int (*)(char*);
+using CurPlotFn = char* (*)();
+using AllVecsFn = char** (*)(char*);
+using VecInfoFn = VectorInfo* (*)(char*);
+using RunningFn = bool (*)();
+
+// ngspice's vector types (so_vtype) that the host gives units.
+enum { kTime = 1, kFrequency = 2, kVoltage = 3, kCurrent = 4 };
+
+const char* const kMissing = "run: the ngspice engine is not installed (libngspice)";
+
+// The library, loaded and initialised once per process.  ngspice keeps one
+// circuit and one background thread per process, so runs take turns
+// (runLock); the callbacks come from ngspice's thread and take `lock`.
+struct Library {
+    void* handle = nullptr;
+    InitFn init = nullptr;
+    CircFn circ = nullptr;
+    CommandFn command = nullptr;
+    CurPlotFn curPlot = nullptr;
+    AllVecsFn allVecs = nullptr;
+    VecInfoFn vecInfo = nullptr;
+    RunningFn running = nullptr;
+
+    std::mutex runLock;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> output;  // lines, each "stdout ..." or "stderr ..."
+    int runsEnded = 0;                // background runs that have ended
+    bool exited = false;              // ngspice asked to be unloaded
+    int exitStatus = 0;
+
+    void send(const char* cmd) {
+        std::string c = cmd;
+        command(c.data());
+    }
+};
+
+Library& library() {
+    static Library lib;
+    return lib;
+}
+
+int onChar(char* text, int, void* user) {
+    auto* lib = static_cast<Library*>(user);
+    std::lock_guard<std::mutex> g(lib->lock);
+    lib->output.emplace_back(text ? text : "");
+    return 0;
+}
+int onStat(char*, int, void*) { return 0; }
+int onExit(int status, bool, bool, int, void* user) {
+    auto* lib = static_cast<Library*>(user);
+    std::lock_guard<std::mutex> g(lib->lock);
+    lib->exited = true;
+    lib->exitStatus = status;
+    lib->changed.notify_all();
+    return 0;
+}
+// ngspice passes true when its background thread is NOT running (it has ended).
+int onThread(bool notRunning, int, void* user) {
+    auto* lib = static_cast<Library*>(user);
+    std::lock_guard<std::mutex> g(lib->lock);
+    if (notRunning) ++lib->runsEnded;
+    lib->changed.notify_all();
+    return 0;
+}
+
+// The library, loaded and initialised; ScriptError when it is not installed.
+Library& loaded() {
+    Library& lib = library();
+    if (lib.handle) return lib;
+    void* h = dlopen("libngspice.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!h) throw ScriptError(kMissing);
+    auto sym = [h](const char* name) {
+        void* p = dlsym(h, name);
+        if (!p) throw ScriptError(std::string(kMissing) + ": it lacks " + name);
+        return p;
+    };
+    try {
+        lib.init = reinterpret_cast<InitFn>(sym("ngSpice_Init"));
+        lib.circ = reinterpret_cast<CircFn>(sym("ngSpice_Circ"));
+        lib.command = reinterpret_cast<CommandFn>(sym("ngSpice_Command"));
+        lib.curPlot = reinterpret_cast<CurPlotFn>(sym("ngSpice_CurPlot"));
+        lib.allVecs = reinterpret_cast<AllVecsFn>(sym("ngSpice_AllVecs"));
+        lib.vecInfo = reinterpret_cast<VecInfoFn>(sym("ngGet_Vec_Info"));
+        lib.running = reinterpret_cast<RunningFn>(sym("ngSpice_running"));
+    } catch (...) {
+        dlclose(h);
+        throw;
+    }
+    lib.handle = h;
+    lib.init(onChar, onStat, onExit, nullptr, nullptr, onThread, &lib);
+    return lib;
+}
+
+std::string lowerText(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> netlistLines(const std::string& netlist) {
+    std::vector<std::string> lines;
+    std::istringstream in(netlist);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A line that would make ngspice reach outside the run: command blocks (which
+// can run shell commands and write files), files read in, compiled models
+// loaded, sources or models reading a file, and a script in place of a
+// circuit.  Empty when there is none.
+std::string unsafeLine(const std::vector<std::string>& lines) {
+    static const char* const dots[] = {".control", ".endc", ".include", ".inc", ".lib", ".osdi", ".pre_osdi"};
+    // A title of *ng_script makes the whole text a command script.
+    if (!lines.empty() && lowerText(trim(lines[0])).rfind("*ng_script", 0) == 0) return lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string l = lowerText(trim(lines[i]));
+        std::string first = l.substr(0, l.find_first_of(" \t"));
+        for (const char* d : dots)
+            if (first == d) return lines[i];
+        std::string squeezed;
+        for (char c : l)
+            if (c != ' ' && c != '\t') squeezed += c;
+        if (squeezed.find("file=") != std::string::npos) return lines[i];
+    }
+    return "";
+}
+
+// The netlist's spelling of each node and device name, by ngspice's (lower case).
+std::map<std::string, std::string> spellings(const std::vector<std::string>& lines) {
+    std::map<std::string, std::string> out;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream words(lines[i]);
+        std::string w;
+        if (!(words >> w) || w[0] == '.' || w[0] == '*' || w[0] == '+') continue;
+        out.emplace(lowerText(w), w);
+        for (int n = 0; n < 8 && words >> w; ++n) {
+            if (w.find_first_of("=(") != std::string::npos) break;
+            out.emplace(lowerText(w), w);
+        }
+    }
+    return out;
+}
+
+// The output as the list file shows it: each line without ngspice's stream tag.
+std::string listText(const std::vector<std::string>& output) {
+    std::string t;
+    for (const auto& l : output) {
+        std::string line = l;
+        if (line.rfind("stdout ", 0) == 0 || line.rfind("stderr ", 0) == 0) line = line.substr(7);
+        else if (line == "stdout" || line == "stderr") line.clear();
+        t += line + "\n";
+    }
+    return t;
+}
+
+// ngspice's message for a failed run: its error lines, from the first line
+// that starts with "Error" on (the lines after it say where and why), less
+// its progress notes and warnings.  Empty when there is no error.  A warning
+// alone (a singular matrix that gmin stepping overcame) is no failure.
+std::string errorMessage(const std::vector<std::string>& output) {
+    static const char* const progress[] = {"warning", "note:", "trying gmin", "supplies reduced"};
+    std::string m;
+    bool inError = false;
+    for (const auto& l : output) {
+        std::size_t sp = l.find(' ');
+        std::string text = trim(sp == std::string::npos ? std::string() : l.substr(sp + 1));
+        std::string low = lowerText(text);
+        if (low.rfind("error", 0) == 0) inError = true;
+        if (!inError || l.rfind("stderr ", 0) != 0 || text.empty()) continue;
+        bool skip = false;
+        for (const char* p : progress) skip = skip || low.rfind(p, 0) == 0;
+        if (skip) continue;
+        std::string squeezed;  // runs of blanks as one
+        for (char c : text)
+            if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += c;
+        m += (m.empty() ? "" : "; ") + squeezed;
+    }
+    return m;
+}
+
+bool convergenceFailure(const std::string& message) {
+    std::string low = lowerText(message);
+    return low.find("timestep too small") != std::string::npos || low.find("iteration limit") != std::string::npos ||
+           low.find("gmin stepping failed") != std::string::npos || low.find("source stepping failed") != std::string::npos;
+}
+
+std::string analysisOfPlot(const std::string& plot) {
+    std::string kind = plot;
+    while (!kind.empty() && std::isdigit(static_cast<unsigned char>(kind.back()))) kind.pop_back();
+    static const std::vector<std::pair<const char*, const char*>> kinds = {
+        {"tran", "TRAN"}, {"ac", "AC"}, {"dc", "DC"}, {"op", "OP"}, {"noise", "NOISE"}, {"tf", "TF"}, {"sens", "SENS"}, {"pz", "PZ"}};
+    for (const auto& [p, k] : kinds)
+        if (kind == p) return analysisTitle(k);
+    return kind;
+}
+
+bool isScale(const std::string& name) {
+    static const char* const scales[] = {"time", "frequency", "v-sweep", "i-sweep", "temp-sweep", "res-sweep"};
+    for (const char* s : scales)
+        if (name == s) return true;
+    return false;
+}
+
+std::string unitsOf(int type, const std::string& name) {
+    if (name == "time") return "Secs";
+    if (name == "frequency") return "Hz";
+    if (name == "v-sweep") return "V";
+    if (name == "i-sweep") return "A";
+    switch (type) {
+    case kTime: return "Secs";
+    case kFrequency: return "Hz";
+    case kVoltage: return "V";
+    case kCurrent: return "A";
+    default: return "";
+    }
+}
+
+Value valueOf(const VectorInfo& v, bool realOnly) {
+    std::size_t n = v.length > 0 ? static_cast<std::size_t>(v.length) : 0;
+    if (v.realData || !v.complexData) {
+        std::vector<double> re(n);
+        for (std::size_t i = 0; i < n && v.realData; ++i) re[i] = v.realData[i];
+        return n == 1 ? Value::number(re[0]) : Value::numbers(std::move(re));
+    }
+    std::vector<double> re(n), im(n);
+    for (std::size_t i = 0; i < n; ++i) re[i] = v.complexData[i].real, im[i] = v.complexData[i].imag;
+    if (realOnly) return Value::numbers(std::move(re));
+    return Value::complexes(std::move(re), std::move(im));
+}
+
+// The host's name for an ngspice vector: nodes and devices as the netlist
+// spells them, a branch current `v1#branch` as `V1#p`.
+std::string hostName(const std::string& name, const std::map<std::string, std::string>& spelled) {
+    const std::string branch = "#branch";
+    if (name.size() > branch.size() && name.compare(name.size() - branch.size(), branch.size(), branch) == 0) {
+        std::string dev = name.substr(0, name.size() - branch.size());
+        auto it = spelled.find(dev);
+        return (it == spelled.end() ? dev : it->second) + "#p";
+    }
+    auto it = spelled.find(name);
+    return it == spelled.end() ? name : it->second;
+}
+
+// Every vector of ngspice's current plot, the scale first and linked as the x
+// of each vector as long as it.
+DataGroup readPlot(Library& lib, const std::string& plot, const std::map<std::string, std::string>& spelled) {
+    DataGroup g;
+    std::string p = plot;
+    char** names = lib.allVecs(p.data());
+    std::vector<std::string> vecs;
+    for (char** n = names; n && *n; ++n) vecs.emplace_back(*n);
+    std::reverse(vecs.begin(), vecs.end());  // ngspice lists the newest first
+    std::string scaleName;
+    std::shared_ptr<const Value> scale;
+    for (const auto& n : vecs) {
+        if (!isScale(n)) continue;
+        std::string full = plot + "." + n;
+        VectorInfo* v = lib.vecInfo(full.data());
+        if (!v) continue;
+        Value x = valueOf(*v, true);
+        x.setUnits(unitsOf(v->type, n));
+        g.set(n, x);
+        scaleName = n;
+        scale = std::make_shared<const Value>(x);
+        break;
+    }
+    for (const auto& n : vecs) {
+        if (n == scaleName) continue;
+        std::string full = plot + "." + n;
+        VectorInfo* v = lib.vecInfo(full.data());
+        if (!v) continue;
+        Value val = valueOf(*v, false);
+        std::string units = unitsOf(v->type, n);
+        if (!units.empty()) val.setUnits(units);
+        std::string name = hostName(n, spelled);
+        if (scale && val.size() == scale->size() && val.size() > 1) {
+            val.setX(scale);
+            g.xNames.emplace_back(name, scaleName);
+        }
+        g.set(name, val);
+    }
+    return g;
+}
+
+}  // namespace
+
+RunOutcome NgspiceEngine::run(const RunRequest& request) {
+    Library& lib = loaded();
+    std::lock_guard<std::mutex> turn(lib.runLock);
+    {
+        std::lock_guard<std::mutex> g(lib.lock);
+        if (lib.exited)
+            throw ScriptError("run: the ngspice engine has stopped (exit status " + std::to_string(lib.exitStatus) + ")");
+        lib.output.clear();
+    }
+    RunOutcome out;
+    std::vector<std::string> lines = netlistLines(request.netlist);
+    if (lines.empty()) lines.push_back("* " + request.netlistPath);
+    if (std::string bad = unsafeLine(lines); !bad.empty()) {
+        out.status = "SimErrors";
+        out.message = "the ngspice engine does not take the line '" + trim(bad) + "' (it reaches outside the run)";
+        out.listText = "Netlist " + request.netlistPath + ": " + out.message + "\n";
+        return out;
+    }
+    bool hasEnd = false;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (lowerText(trim(lines[i])) == ".end") hasEnd = true;
+    if (!hasEnd) lines.push_back(".end");
+    const std::map<std::string, std::string> spelled = spellings(lines);
+
+    // Each line its own buffer: ngSpice_Circ takes char**, ended by NULL.
+    std::vector<std::vector<char>> buffers;
+    std::vector<char*> circuit;
+    for (const auto& l : lines) buffers.emplace_back(l.begin(), l.end()), buffers.back().push_back('\0');
+    for (auto& b : buffers) circuit.push_back(b.data());
+    circuit.push_back(nullptr);
+
+    lib.send("destroy all");
+    lib.circ(circuit.data());
+    bool timedOut = false;
+    if (!request.check) {
+        int ended;
+        {
+            std::lock_guard<std::mutex> g(lib.lock);
+            ended = lib.runsEnded;
+        }
+        lib.send("bg_run");
+        std::unique_lock<std::mutex> g(lib.lock);
+        auto done = [&] { return lib.runsEnded > ended || lib.exited; };
+        if (!lib.changed.wait_for(g, std::chrono::duration<double>(timeLimit_), done)) {
+            timedOut = true;
+            g.unlock();
+            lib.send("bg_halt");
+            g.lock();
+            lib.changed.wait_for(g, std::chrono::seconds(10), done);
+        }
+    }
+
+    std::vector<std::string> output;
+    {
+        std::lock_guard<std::mutex> g(lib.lock);
+        output = lib.output;
+        if (lib.exited) {
+            out.status = "SimErrors";
+            out.message = "the ngspice engine stopped (exit status " + std::to_string(lib.exitStatus) + ")";
+        }
+    }
+    std::string message = errorMessage(output);
+    if (!out.failed()) {
+        if (timedOut) {
+            out.status = "SimErrors";
+            out.message = "the simulation ran over the time limit of " + formatNumber(timeLimit_) + " s and was halted";
+        } else if (!message.empty()) {
+            out.status = convergenceFailure(message) ? "ConvergenceFail" : "SimErrors";
+            out.message = message;
+        }
+    }
+    if (!out.failed() && !request.check) {
+        const char* cur = lib.curPlot();
+        std::string plot = cur ? cur : "";
+        if (plot.empty() || plot == "const") {
+            out.status = "SimErrors";
+            out.message = "ngspice made no results (is there an analysis line?)";
+        } else {
+            out.analysis = analysisOfPlot(plot);
+            out.results = readPlot(lib, plot, spelled);
+        }
+    }
+    // Let the circuit and its plots go, so that the next run starts afresh.
+    if (!lib.exited) {
+        lib.send("remcirc");
+        lib.send("destroy all");
+    }
+    out.listText = listText(output);
+    if (out.listText.empty()) out.listText = "ngspice simulation of " + request.netlistPath + "\n";
+    return out;
+}
+
+}  // namespace vh

@@ -1,0 +1,67 @@
+// The ngspice engine on real simulations: what the scenarios cannot reach
+// (the time limit, design checks, sweeps, netlists without .end).
+#include <gtest/gtest.h>
+
+#include "services/simulator/ngspice_engine.h"
+
+namespace {
+
+vh::RunRequest request(const std::string& netlist, bool check = false) {
+    vh::RunRequest r;
+    r.netlistPath = "C:\\Sandbox\\t.net";
+    r.netlist = netlist;
+    r.workDir = "C:\\Sandbox";
+    r.check = check;
+    return r;
+}
+
+const char* const kDivider = "* divider\nV1 In 0 10\nR1 In Out 1k\nR2 Out 0 1k\n";
+
+TEST(NgspiceEngine, ARunOverTheTimeLimitIsHaltedAndTheNextRunStartsAfresh) {
+    vh::NgspiceEngine slow(0.2);
+    vh::RunOutcome o = slow.run(request("* slow\nV1 N1 0 SIN(0 1 1k)\nR1 N1 N2 1k\nC1 N2 0 1u\n.tran 1n 10 0 1n\n.end\n"));
+    EXPECT_EQ(o.status, "SimErrors");
+    EXPECT_EQ(o.message, "the simulation ran over the time limit of 0.2 s and was halted");
+    EXPECT_TRUE(o.results.vectors.empty());
+
+    vh::NgspiceEngine engine;
+    o = engine.run(request(std::string(kDivider) + ".op\n.end\n"));
+    ASSERT_EQ(o.status, "Complete") << o.message << "\n" << o.listText;
+    EXPECT_EQ(o.analysis, "Operating point");
+    ASSERT_NE(o.results.vector("Out"), nullptr) << "the netlist's spelling, not ngspice's 'out'";
+    double out = 0;
+    o.results.vector("Out")->numberAt(0, out);
+    EXPECT_NEAR(out, 5, 1e-9);
+    EXPECT_EQ(o.results.vector("N2"), nullptr) << "nothing of the halted run is left";
+}
+
+TEST(NgspiceEngine, ADcSweepHasItsSourceVoltageAsTheScaleAndANetlistNeedsNoEnd) {
+    vh::NgspiceEngine engine;
+    vh::RunOutcome o = engine.run(request(std::string(kDivider) + ".dc V1 0 10 1\n"));
+    ASSERT_EQ(o.status, "Complete") << o.message;
+    EXPECT_EQ(o.analysis, "DC");
+    const vh::Value* sweep = o.results.vector("v-sweep");
+    const vh::Value* out = o.results.vector("Out");
+    ASSERT_TRUE(sweep && out);
+    EXPECT_EQ(sweep->units(), "V");
+    EXPECT_EQ(sweep->size(), 11u);
+    EXPECT_EQ(o.results.vectors.front().first, "v-sweep") << "the scale comes first";
+    double last = 0;
+    out->numberAt(10, last);
+    EXPECT_NEAR(last, 5, 1e-9);
+    EXPECT_EQ(o.results.xNames, (std::vector<std::pair<std::string, std::string>>{
+                                    {"In", "v-sweep"}, {"Out", "v-sweep"}, {"V1#p", "v-sweep"}}));
+}
+
+TEST(NgspiceEngine, ADesignCheckParsesTheCircuitOnly) {
+    vh::NgspiceEngine engine;
+    vh::RunOutcome ok = engine.run(request(std::string(kDivider) + ".tran 1u 1m\n.end\n", true));
+    EXPECT_EQ(ok.status, "Complete") << ok.message;
+    EXPECT_TRUE(ok.results.vectors.empty());
+    vh::RunOutcome bad = engine.run(request("* bad\nV1 N1 0 1\nQ1 N1 N1 0 NOMODEL\n.op\n.end\n", true));
+    EXPECT_EQ(bad.status, "SimErrors");
+    EXPECT_NE(bad.message.find("Error"), std::string::npos) << bad.message;
+    EXPECT_NE(bad.listText.find("nomodel"), std::string::npos) << "the list holds ngspice's output";
+}
+
+}  // namespace
