@@ -24,6 +24,7 @@
 #include "../lang/errors.h"
 #include "../lang/parser.h"
 #include "../services/graphs/svg.h"
+#include "../services/simulator/ngspice_engine.h"
 #include "terminal_dialogs.h"
 
 #ifndef VELDRANE_SOURCE_DIR
@@ -607,6 +608,8 @@ bool runCommand(vh::Host& host, const std::string& text) {
 int cmdShell(const std::string& lib, const std::vector<std::string>& startup) {
     vh::Host host(lib);
     host.ready();
+    // At the shell a run really simulates (scenarios choose their engine).
+    host.models.get<vh::Simulator>().engine = std::make_unique<vh::NgspiceEngine>();
     bool tty = isatty(0);
     vh::TerminalDialogs answers(tty, [tty](const std::string& prompt, std::string& line) {
         if (tty) {

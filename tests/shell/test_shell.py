@@ -257,6 +257,16 @@ class Piped(unittest.TestCase):
         self.assertEqual(missing.returncode, 1)
         self.assertIn("cannot read no/such/file.zqdat", missing.stderr)
 
+    def test_a_schematic_really_simulated_at_the_shell(self):
+        example = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                               "examples", "rc_lowpass.zqsch")
+        done = self.run_shell("#load %s\nOpenSchem rc_lowpass.zqsch\nrun_simulator\n"
+                              "Echo {abs(Rise(:vout) / (1m * ln(9)) - 1) < 0.01} {(:Analysis)[0]}\n" % example,
+                              "menu", "on_start")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # ngspice's transient of the RC low-pass: the rise time is tau ln 9 within 1 %
+        self.assertIn("1 Transient", done.stdout)
+
     def test_each_command_explains_itself_and_wrong_options_are_named(self):
         helped = subprocess.run([HOST, "lint", "--help"], capture_output=True, text=True, timeout=60)
         self.assertEqual(helped.returncode, 0)
