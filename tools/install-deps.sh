@@ -10,6 +10,7 @@ packages=(
     libcli11-dev                               # its command line
     libkissfft-dev                             # its FFT (BSD licence)
     libngspice0-dev                            # its real simulation engine (loaded at run time)
+    ngspice                                    # ngspice alone, for the side-by-side benchmark
     python3                                    # the shell's test (through a pseudo-terminal)
     clang libclang-rt-14-dev                   # fuzz targets
     g++-mingw-w64-i686 binutils-mingw-w64-i686 # the 32-bit Windows DLL

@@ -271,8 +271,8 @@ std::string unitsOf(int type, const std::string& name) {
 Value valueOf(const VectorInfo& v, bool realOnly) {
     std::size_t n = v.length > 0 ? static_cast<std::size_t>(v.length) : 0;
     if (v.realData || !v.complexData) {
-        std::vector<double> re(n);
-        for (std::size_t i = 0; i < n && v.realData; ++i) re[i] = v.realData[i];
+        // Copied as a block, never zeroed first: a long run's vectors are large.
+        std::vector<double> re = v.realData ? std::vector<double>(v.realData, v.realData + n) : std::vector<double>(n);
         return n == 1 ? Value::number(re[0]) : Value::numbers(std::move(re));
     }
     std::vector<double> re(n), im(n);
