@@ -14,6 +14,8 @@ public:
     // timeLimitSeconds: a run still going after this long is halted and fails.
     explicit NgspiceEngine(double timeLimitSeconds = 120) : timeLimit_(timeLimitSeconds) {}
     RunOutcome run(const RunRequest& request) override;
+    // ngspice reads no files here: the host puts included files in place.
+    bool wantsFilesInline() const override { return true; }
 
 private:
     double timeLimit_;

@@ -76,6 +76,18 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                          RunRequest req;
                          req.netlistPath = wb.files.full(key);
                          req.netlist = *text;
+                         if (sim.engine->wantsFilesInline()) {
+                             auto folderOf = [](const std::string& full) { return full.substr(0, full.find_last_of("\\/")); };
+                             req.netlist = inlineIncludes(*text, folderOf(req.netlistPath),
+                                                          [&wb, &folderOf](const std::string& path, const std::string& folder,
+                                                                           std::string& fileFolder) -> const std::string* {
+                                                              std::string t = wb.translate(path);
+                                                              bool absolute = t.size() > 1 && t[1] == ':';
+                                                              std::string k = wb.files.key(absolute ? t : folder + "\\" + t);
+                                                              fileFolder = folderOf(wb.files.full(k));
+                                                              return wb.files.read(k);
+                                                          });
+                         }
                          req.workDir = c.has("cd") ? wb.files.full(wb.files.key(wb.translate(c.arg("cd")))) : wb.files.cwd();
                          req.check = c.has("check");
                          if (sim.status.empty()) sim.status = "Ready";  // a run starts the simulator

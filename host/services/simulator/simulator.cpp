@@ -1,6 +1,7 @@
 // The prepared engine and the reading of analyses from a netlist.
 #include "simulator.h"
 
+#include <cctype>
 #include <sstream>
 
 #include "../../lang/errors.h"
@@ -60,6 +61,70 @@ std::vector<Analysis> readAnalyses(const std::string& netlist) {
             out.push_back(std::move(a));
         }
     }
+    return out;
+}
+
+namespace {
+
+std::string lowerWord(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string unquoted(std::string s) {
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+void inlineInto(std::string& out, const std::string& text, bool titled, const std::string& folder, const IncludeReader& read,
+                int depth, const std::string& section) {
+    if (depth > 10) throw ScriptError("run: files included more than 10 deep (do two files include each other?)");
+    std::istringstream in(text);
+    bool first = titled, inSection = section.empty();
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first) {
+            out += line + "\n";
+            first = false;
+            continue;
+        }
+        std::vector<std::string> w = words(line);
+        std::string head = w.empty() ? "" : lowerWord(w[0]);
+        if (!section.empty()) {
+            // Reading one section of a library file: only its lines count.
+            if (!inSection) {
+                if (head == ".lib" && w.size() == 2 && lowerWord(w[1]) == lowerWord(section)) inSection = true;
+                continue;
+            }
+            if (head == ".endl") return;
+        }
+        bool include = (head == ".inc" || head == ".include") && w.size() == 2;
+        bool library = head == ".lib" && (w.size() == 2 || w.size() == 3);
+        if (!include && !library) {
+            out += line + "\n";
+            continue;
+        }
+        std::string fileFolder;
+        const std::string path = unquoted(w[1]);
+        const std::string* body = read(path, folder, fileFolder);
+        if (!body) throw ScriptError("run: cannot open '" + path + "', which the netlist line '" + line + "' names");
+        inlineInto(out, *body, false, fileFolder, read, depth + 1, library && w.size() == 3 ? w[2] : std::string());
+    }
+    if (!section.empty() && !inSection) throw ScriptError("run: no section '" + section + "' in the library file");
+}
+
+}  // namespace
+
+std::string inlineIncludes(const std::string& netlist, const std::string& folder, const IncludeReader& read) {
+    std::string out;
+    inlineInto(out, netlist, true, folder, read, 0, "");
     return out;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +42,19 @@ class SimulationEngine {
 public:
     virtual ~SimulationEngine() = default;
     virtual RunOutcome run(const RunRequest& request) = 0;
+    // Whether the netlist must come with the files its .inc, .include and .lib
+    // lines name already put in its place (an engine that reads no files).
+    virtual bool wantsFilesInline() const { return false; }
 };
+
+// The netlist with each `.inc FILE`, `.include FILE` and `.lib FILE` line
+// replaced by that file's text, and `.lib FILE SECTION` by the section's
+// lines (between `.lib SECTION` and `.endl`); files are read through `read`
+// (a path as the line gives it, relative to `folder`, and the folder that
+// file's own lines are relative to), recursively.  A file that cannot be read
+// or a loop is a ScriptError naming the line.
+using IncludeReader = std::function<const std::string*(const std::string& path, const std::string& folder, std::string& fileFolder)>;
+std::string inlineIncludes(const std::string& netlist, const std::string& folder, const IncludeReader& read);
 
 // The results a scenario prepared, one per run in order; each netlist
 // received is kept so that a scenario can see it.
