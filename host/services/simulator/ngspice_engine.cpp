@@ -347,6 +347,7 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
         lib.output.clear();
     }
     RunOutcome out;
+    const double limit = request.timeLimit > 0 ? request.timeLimit : timeLimit_;
     std::vector<std::string> lines = netlistLines(request.netlist);
     if (lines.empty()) lines.push_back("* " + request.netlistPath);
     if (std::string bad = unsafeLine(lines); !bad.empty()) {
@@ -380,7 +381,7 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
         lib.send("bg_run");
         std::unique_lock<std::mutex> g(lib.lock);
         auto done = [&] { return lib.runsEnded > ended || lib.exited; };
-        if (!lib.changed.wait_for(g, std::chrono::duration<double>(timeLimit_), done)) {
+        if (!lib.changed.wait_for(g, std::chrono::duration<double>(limit), done)) {
             timedOut = true;
             g.unlock();
             lib.send("bg_halt");
@@ -402,7 +403,7 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
     if (!out.failed()) {
         if (timedOut) {
             out.status = "SimErrors";
-            out.message = "the simulation ran over the time limit of " + formatNumber(timeLimit_) + " s and was halted";
+            out.message = "the simulation ran over the time limit of " + formatNumber(limit) + " s and was halted";
         } else if (!message.empty()) {
             out.status = convergenceFailure(message) ? "ConvergenceFail" : "SimErrors";
             out.message = message;
@@ -417,6 +418,14 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
         } else {
             out.analysis = analysisOfPlot(plot);
             out.results = readPlot(lib, plot, spelled);
+            // A run that made more points than allowed keeps none of them.
+            std::size_t points = out.results.vectors.empty() ? 0 : out.results.vectors.front().second.size();
+            if (request.pointLimit > 0 && static_cast<double>(points) > request.pointLimit) {
+                out.status = "SimErrors";
+                out.message = "the simulation made " + std::to_string(points) + " points, more than the limit of " +
+                              formatNumber(request.pointLimit) + " (option SimPointLimit)";
+                out.results = DataGroup();
+            }
         }
     }
     // Let the circuit and its plots go, so that the next run starts afresh.

@@ -90,6 +90,14 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                          }
                          req.workDir = c.has("cd") ? wb.files.full(wb.files.key(wb.translate(c.arg("cd")))) : wb.files.cwd();
                          req.check = c.has("check");
+                         // Bounds from the options: seconds a run may take, points it may make.
+                         for (auto [name, field] : {std::pair<const char*, double*>{"SimTimeLimit", &req.timeLimit},
+                                                    std::pair<const char*, double*>{"SimPointLimit", &req.pointLimit}}) {
+                             const std::string v = wb.option(name);
+                             if (!v.empty() && (!parseNumber(v, *field) || *field < 0))
+                                 throw ScriptError(std::string("run: the option ") + name + " is '" + v + "', not a number of " +
+                                                   (field == &req.timeLimit ? "seconds" : "points"));
+                         }
                          if (sim.status.empty()) sim.status = "Ready";  // a run starts the simulator
                          menus.setState("SimRunning", true);
                          RunOutcome out;

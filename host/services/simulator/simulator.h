@@ -24,6 +24,8 @@ struct RunRequest {
     std::string netlist;      // its text
     std::string workDir;      // the run's working directory
     bool check = false;       // check the design only, simulate nothing
+    double timeLimit = 0;     // seconds a run may take (0: the engine's own)
+    double pointLimit = 0;    // points a run may make (0: no limit)
 };
 
 // What a run gave back.  status: "Complete", "Warnings", "SimErrors" or
