@@ -178,6 +178,18 @@ std::string unsafeLine(const std::vector<std::string>& lines) {
     return "";
 }
 
+// A line of the workbench's netlist as ngspice takes it: a subcircuit call
+// (`X...`) ends its nodes and subcircuit name with `pinnames:` and the pins'
+// names, which only the workbench reads: they are left out.
+std::string inNgspiceDialect(const std::string& line) {
+    std::string t = trim(line);
+    if (t.empty() || (t[0] != 'x' && t[0] != 'X')) return line;
+    std::string l = lowerText(line);
+    for (std::size_t at = l.find("pinnames:"); at != std::string::npos; at = l.find("pinnames:", at + 1))
+        if (at > 0 && (l[at - 1] == ' ' || l[at - 1] == '\t')) return line.substr(0, at - 1);
+    return line;
+}
+
 // The netlist's spelling of each node and device name, by ngspice's (lower case).
 std::map<std::string, std::string> spellings(const std::vector<std::string>& lines) {
     std::map<std::string, std::string> out;
@@ -357,8 +369,10 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
         return out;
     }
     bool hasEnd = false;
-    for (std::size_t i = 1; i < lines.size(); ++i)
+    for (std::size_t i = 1; i < lines.size(); ++i) {
         if (lowerText(trim(lines[i])) == ".end") hasEnd = true;
+        lines[i] = inNgspiceDialect(lines[i]);
+    }
     if (!hasEnd) lines.push_back(".end");
     const std::map<std::string, std::string> spelled = spellings(lines);
 
