@@ -136,6 +136,7 @@ public:
     // "interrupted"; safe to call from a signal handler (the shell's Ctrl-C).
     static void interrupt() { interruptRequested_ = 1; }
     static void clearInterrupt() { interruptRequested_ = 0; }
+    static bool interruptPending() { return interruptRequested_ != 0; }
     // Scripts of the finished table that this library does not hold yet:
     // calling one is reported as such rather than as an unknown command.
     std::function<bool(const std::string& name)> plannedScript;

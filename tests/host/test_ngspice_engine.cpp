@@ -2,6 +2,11 @@
 // (the time limit, design checks, sweeps, netlists without .end).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "core/host.h"
+#include "lang/interp.h"
 #include "services/simulator/ngspice_engine.h"
 
 namespace {
@@ -33,6 +38,74 @@ TEST(NgspiceEngine, ARunOverTheTimeLimitIsHaltedAndTheNextRunStartsAfresh) {
     o.results.vector("Out")->numberAt(0, out);
     EXPECT_NEAR(out, 5, 1e-9);
     EXPECT_EQ(o.results.vector("N2"), nullptr) << "nothing of the halted run is left";
+}
+
+// A run interrupted while it runs (Ctrl-C at the shell) is paused with its
+// circuit loaded; Resume finishes it with every point; a paused run that is
+// reset leaves nothing for a Resume.
+TEST(NgspiceEngine, AnInterruptedRunIsPausedAndResumesToItsEnd) {
+    std::string ladder = "* ladder\nV1 n0 0 PULSE(0 1 1u 1n 1n 1 2)\n";
+    for (int k = 1; k <= 100; ++k)
+        ladder += "R" + std::to_string(k) + " n" + std::to_string(k - 1) + " n" + std::to_string(k) + " 100\nC" +
+                  std::to_string(k) + " n" + std::to_string(k) + " 0 1n\n";
+    ladder += ".options interp\n.tran 1n 100u\n.end\n";
+    vh::NgspiceEngine engine;
+    vh::Interpreter::clearInterrupt();
+    std::thread press([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        vh::Interpreter::interrupt();
+    });
+    vh::RunOutcome o = engine.run(request(ladder));
+    press.join();
+    vh::Interpreter::clearInterrupt();
+    ASSERT_EQ(o.status, "Paused") << o.message;
+    EXPECT_TRUE(o.results.vectors.empty());
+    o = engine.resume(request(ladder));
+    ASSERT_EQ(o.status, "Complete") << o.message;
+    ASSERT_NE(o.results.vector("n100"), nullptr);
+    EXPECT_EQ(o.results.vector("n100")->size(), 100001u) << "the whole run, not the part before the pause";
+    EXPECT_THROW(engine.resume(request(ladder)), vh::ScriptError) << "nothing is paused any more";
+
+    std::thread again([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        vh::Interpreter::interrupt();
+    });
+    o = engine.run(request(ladder));
+    again.join();
+    vh::Interpreter::clearInterrupt();
+    ASSERT_EQ(o.status, "Paused");
+    engine.reset();
+    EXPECT_THROW(engine.resume(request(ladder)), vh::ScriptError);
+    o = engine.run(request(std::string(kDivider) + ".op\n.end\n"));
+    EXPECT_EQ(o.status, "Complete") << "a reset engine runs the next circuit afresh";
+}
+
+// Through the host: the paused run is the simulator's status, and Resume
+// finishes it into a data group as any run.
+TEST(NgspiceEngine, TheHostResumesAPausedRunIntoANewGroup) {
+    vh::Host host(SCRIPTDLL_PATH);
+    host.models.get<vh::Simulator>().engine = std::make_unique<vh::NgspiceEngine>();
+    std::string ladder = "* ladder\nV1 n0 0 PULSE(0 1 1u 1n 1n 1 2)\n";
+    for (int k = 1; k <= 100; ++k)
+        ladder += "R" + std::to_string(k) + " n" + std::to_string(k - 1) + " n" + std::to_string(k) + " 100\nC" +
+                  std::to_string(k) + " n" + std::to_string(k) + " 0 1n\n";
+    ladder += ".options interp\n.tran 1n 100u\n.end\n";
+    host.wb.files.write(host.wb.files.key("ladder.net"), ladder);
+    vh::Interpreter::clearInterrupt();
+    std::thread press([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        vh::Interpreter::interrupt();
+    });
+    host.runLine("run /file ladder.net");
+    press.join();
+    vh::Interpreter::clearInterrupt();
+    EXPECT_EQ(host.models.get<vh::Simulator>().status, "Paused");
+    EXPECT_EQ(host.data.names(), (std::vector<std::string>{"global"})) << "no group while paused";
+    ASSERT_TRUE(host.runLine("Resume"));
+    EXPECT_EQ(host.models.get<vh::Simulator>().status, "Complete");
+    ASSERT_NE(host.data.vector("n100"), nullptr);
+    EXPECT_EQ(host.data.vector("n100")->size(), 100001u);
+    EXPECT_EQ(host.data.currentName(), "tran1");
 }
 
 TEST(NgspiceEngine, ADcSweepHasItsSourceVoltageAsTheScaleAndANetlistNeedsNoEnd) {

@@ -4,6 +4,8 @@
 // without it; only a run on this engine needs it.
 #include "ngspice_engine.h"
 
+#include "../../lang/interp.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -349,6 +351,96 @@ DataGroup readPlot(Library& lib, const std::string& plot, const std::map<std::st
 
 }  // namespace
 
+namespace {
+
+// Starts (bg_run) or continues (bg_resume) the loaded circuit and waits for it:
+// an interrupt (Ctrl-C at the shell) pauses it, the time limit halts it; then
+// the results are read and, unless paused, the circuit is let go.
+RunOutcome collectRun(Library& lib, const RunRequest& request, const char* start, double limit,
+                      const std::map<std::string, std::string>& spelled, bool& pausedRun) {
+    RunOutcome out;
+    bool timedOut = false, paused = false;
+    if (start) {
+        int ended;
+        {
+            std::lock_guard<std::mutex> g(lib.lock);
+            ended = lib.runsEnded;
+        }
+        lib.send(start);
+        std::unique_lock<std::mutex> g(lib.lock);
+        auto done = [&] { return lib.runsEnded > ended || lib.exited; };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        while (!done()) {
+            paused = Interpreter::interruptPending();
+            timedOut = !paused && std::chrono::steady_clock::now() >= deadline;
+            if (paused || timedOut) {
+                g.unlock();
+                lib.send("bg_halt");
+                g.lock();
+                lib.changed.wait_for(g, std::chrono::seconds(10), done);
+                break;
+            }
+            lib.changed.wait_for(g, std::chrono::milliseconds(100), done);
+        }
+    }
+
+    std::vector<std::string> output;
+    {
+        std::lock_guard<std::mutex> g(lib.lock);
+        output = lib.output;
+        if (lib.exited) {
+            out.status = "SimErrors";
+            out.message = "the ngspice engine stopped (exit status " + std::to_string(lib.exitStatus) + ")";
+        }
+    }
+    std::string message = errorMessage(output);
+    if (!out.failed()) {
+        if (timedOut) {
+            out.status = "SimErrors";
+            out.message = "the simulation ran over the time limit of " + formatNumber(limit) + " s and was halted";
+        } else if (!message.empty()) {
+            out.status = convergenceFailure(message) ? "ConvergenceFail" : "SimErrors";
+            out.message = message;
+        }
+    }
+    if (paused && !out.failed()) {
+        // Paused: the circuit stays loaded for Resume (or Reset).
+        out.status = "Paused";
+        pausedRun = true;
+        out.listText = listText(output);
+        return out;
+    }
+    if (!out.failed() && !request.check) {
+        const char* cur = lib.curPlot();
+        std::string plot = cur ? cur : "";
+        if (plot.empty() || plot == "const") {
+            out.status = "SimErrors";
+            out.message = "ngspice made no results (is there an analysis line?)";
+        } else {
+            out.analysis = analysisOfPlot(plot);
+            out.results = readPlot(lib, plot, spelled);
+            // A run that made more points than allowed keeps none of them.
+            std::size_t points = out.results.vectors.empty() ? 0 : out.results.vectors.front().second.size();
+            if (request.pointLimit > 0 && static_cast<double>(points) > request.pointLimit) {
+                out.status = "SimErrors";
+                out.message = "the simulation made " + std::to_string(points) + " points, more than the limit of " +
+                              formatNumber(request.pointLimit) + " (option SimPointLimit)";
+                out.results = DataGroup();
+            }
+        }
+    }
+    // Let the circuit and its plots go, so that the next run starts afresh.
+    if (!lib.exited) {
+        lib.send("remcirc");
+        lib.send("destroy all");
+    }
+    out.listText = listText(output);
+    if (out.listText.empty()) out.listText = "ngspice simulation of " + request.netlistPath + "\n";
+    return out;
+}
+
+}  // namespace
+
 RunOutcome NgspiceEngine::run(const RunRequest& request) {
     Library& lib = loaded();
     std::lock_guard<std::mutex> turn(lib.runLock);
@@ -385,71 +477,27 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
 
     lib.send("destroy all");
     lib.circ(circuit.data());
-    bool timedOut = false;
-    if (!request.check) {
-        int ended;
-        {
-            std::lock_guard<std::mutex> g(lib.lock);
-            ended = lib.runsEnded;
-        }
-        lib.send("bg_run");
-        std::unique_lock<std::mutex> g(lib.lock);
-        auto done = [&] { return lib.runsEnded > ended || lib.exited; };
-        if (!lib.changed.wait_for(g, std::chrono::duration<double>(limit), done)) {
-            timedOut = true;
-            g.unlock();
-            lib.send("bg_halt");
-            g.lock();
-            lib.changed.wait_for(g, std::chrono::seconds(10), done);
-        }
-    }
-
-    std::vector<std::string> output;
-    {
-        std::lock_guard<std::mutex> g(lib.lock);
-        output = lib.output;
-        if (lib.exited) {
-            out.status = "SimErrors";
-            out.message = "the ngspice engine stopped (exit status " + std::to_string(lib.exitStatus) + ")";
-        }
-    }
-    std::string message = errorMessage(output);
-    if (!out.failed()) {
-        if (timedOut) {
-            out.status = "SimErrors";
-            out.message = "the simulation ran over the time limit of " + formatNumber(limit) + " s and was halted";
-        } else if (!message.empty()) {
-            out.status = convergenceFailure(message) ? "ConvergenceFail" : "SimErrors";
-            out.message = message;
-        }
-    }
-    if (!out.failed() && !request.check) {
-        const char* cur = lib.curPlot();
-        std::string plot = cur ? cur : "";
-        if (plot.empty() || plot == "const") {
-            out.status = "SimErrors";
-            out.message = "ngspice made no results (is there an analysis line?)";
-        } else {
-            out.analysis = analysisOfPlot(plot);
-            out.results = readPlot(lib, plot, spelled);
-            // A run that made more points than allowed keeps none of them.
-            std::size_t points = out.results.vectors.empty() ? 0 : out.results.vectors.front().second.size();
-            if (request.pointLimit > 0 && static_cast<double>(points) > request.pointLimit) {
-                out.status = "SimErrors";
-                out.message = "the simulation made " + std::to_string(points) + " points, more than the limit of " +
-                              formatNumber(request.pointLimit) + " (option SimPointLimit)";
-                out.results = DataGroup();
-            }
-        }
-    }
-    // Let the circuit and its plots go, so that the next run starts afresh.
-    if (!lib.exited) {
-        lib.send("remcirc");
-        lib.send("destroy all");
-    }
-    out.listText = listText(output);
-    if (out.listText.empty()) out.listText = "ngspice simulation of " + request.netlistPath + "\n";
-    return out;
+    spelled_ = spelled;
+    return collectRun(lib, request, request.check ? nullptr : "bg_run", limit, spelled_, paused_);
 }
+
+RunOutcome NgspiceEngine::resume(const RunRequest& request) {
+    Library& lib = loaded();
+    std::lock_guard<std::mutex> turn(lib.runLock);
+    if (!paused_) throw ScriptError("Resume: ngspice has no paused run");
+    paused_ = false;
+    const double limit = request.timeLimit > 0 ? request.timeLimit : timeLimit_;
+    return collectRun(lib, request, "bg_resume", limit, spelled_, paused_);
+}
+
+void NgspiceEngine::reset() {
+    Library& lib = loaded();
+    std::lock_guard<std::mutex> turn(lib.runLock);
+    if (!paused_ || lib.exited) return;
+    paused_ = false;
+    lib.send("remcirc");
+    lib.send("destroy all");
+}
+
 
 }  // namespace vh

@@ -5,6 +5,9 @@
 // what is mapped and what is not.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "simulator.h"
 
 namespace vh {
@@ -16,9 +19,15 @@ public:
     RunOutcome run(const RunRequest& request) override;
     // ngspice reads no files here: the host puts included files in place.
     bool wantsFilesInline() const override { return true; }
+    // A run interrupted while it ran (Ctrl-C at the shell) is paused: its
+    // circuit stays loaded until Resume continues it or Reset lets it go.
+    RunOutcome resume(const RunRequest& request) override;
+    void reset() override;
 
 private:
     double timeLimit_;
+    bool paused_ = false;
+    std::map<std::string, std::string> spelled_;
 };
 
 }  // namespace vh

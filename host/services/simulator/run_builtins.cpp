@@ -43,6 +43,62 @@ std::string defaultListText(const RunRequest& r, const RunOutcome& o) {
     return t + "Status: " + o.status + "\n";
 }
 
+// What a run's outcome makes: the list file, the status, and for a finished
+// run a new group (or further divisions of `appendTo`); a failed run is an
+// error; a paused one waits for Resume or Reset.
+void finishRun(Interpreter& in, Workbench& wb, Simulator& sim, DataGroups& data, MenuModel& menus, const RunRequest& req,
+               RunOutcome out, const std::string& label, bool labelled, const std::string& appendToName) {
+    const std::vector<Analysis> analyses = readAnalyses(req.netlist);
+    if (out.analysis.empty() && !analyses.empty()) out.analysis = analysisTitle(analyses[0].kind);
+    sim.netlist = req.netlistPath;
+    sim.listFile = replaceExtension(req.netlistPath, ".out");
+    wb.files.write(wb.files.key(sim.listFile), out.listText.empty() ? defaultListText(req, out) : out.listText);
+    sim.status = out.status;
+    if (out.status == "Paused") {
+        sim.paused = PausedRun{req, label, labelled, appendToName};
+        menus.runPending();
+        return;
+    }
+    sim.paused.reset();
+    if (out.failed()) {
+        sim.analyses.clear();
+        sim.group.clear();
+        menus.runPending();
+        throw ScriptError("run: " + (out.message.empty() ? out.status : out.message) + " (see " + sim.listFile + ")");
+    }
+    if (req.check) {
+        menus.runPending();
+        return;
+    }
+    sim.analyses = analyses;
+    sim.stats = out.stats;
+    ++sim.runs;
+    if (DataGroup* appendTo = appendToName.empty() ? nullptr : data.find(appendToName)) {
+        // A further run of a stepped analysis: new divisions of that group.
+        appendTo->appendRun(out.results);
+        if (labelled) appendTo->runLabels.push_back(label);
+        data.setCurrent(appendTo->name);
+        sim.group = appendTo->name;
+        if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
+        menus.runPending();
+        return;
+    }
+    DataGroup g = std::move(out.results);
+    if (labelled) g.runLabels = {label};
+    g.name = groupName(data, out, analyses);
+    if (g.title.empty()) g.title = out.analysis + " of " + req.netlistPath;
+    if (!g.vector("Analysis")) g.set("Analysis", Value::text(out.analysis));
+    const std::string runId = wb.system.count("runid_vector_name") ? wb.system["runid_vector_name"] : "RunId";
+    if (!g.vector(runId)) g.set(runId, Value::number(sim.runs));
+    DataGroup& added = data.add(std::move(g));
+    // An operating point is its own bias group (the group that bias markers
+    // read through DCopGroup); other runs name one when their results do.
+    if (!analyses.empty() && analyses[0].kind == "OP" && !added.vector("DCopGroup")) added.set("DCopGroup", Value::text(added.name));
+    sim.group = added.name;
+    if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
+    menus.runPending();
+}
+
 }  // namespace
 
 void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups& data, MenuModel& menus) {
@@ -108,51 +164,8 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                              throw;
                          }
                          menus.setState("SimRunning", false);
-                         const std::vector<Analysis> analyses = readAnalyses(req.netlist);
-                         if (out.analysis.empty() && !analyses.empty()) out.analysis = analysisTitle(analyses[0].kind);
-                         sim.netlist = req.netlistPath;
-                         sim.listFile = replaceExtension(req.netlistPath, ".out");
-                         wb.files.write(wb.files.key(sim.listFile), out.listText.empty() ? defaultListText(req, out) : out.listText);
-                         sim.status = out.status;
-                         if (out.failed()) {
-                             sim.analyses.clear();
-                             sim.group.clear();
-                             menus.runPending();
-                             throw ScriptError("run: " + (out.message.empty() ? out.status : out.message) + " (see " + sim.listFile + ")");
-                         }
-                         if (req.check) {
-                             menus.runPending();
-                             return;
-                         }
-                         sim.analyses = analyses;
-                         sim.stats = out.stats;
-                         ++sim.runs;
-                         if (appendTo) {
-                             // A further run of a stepped analysis: new divisions of that group.
-                             appendTo->appendRun(out.results);
-                             if (c.has("label")) appendTo->runLabels.push_back(c.arg("label"));
-                             data.setCurrent(appendTo->name);
-                             sim.group = appendTo->name;
-                             if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
-                             menus.runPending();
-                             return;
-                         }
-                         DataGroup g = std::move(out.results);
-                         if (c.has("label")) g.runLabels = {c.arg("label")};
-                         g.name = groupName(data, out, analyses);
-                         if (g.title.empty()) g.title = out.analysis + " of " + req.netlistPath;
-                         if (!g.vector("Analysis")) g.set("Analysis", Value::text(out.analysis));
-                         const std::string runId = wb.system.count("runid_vector_name") ? wb.system["runid_vector_name"] : "RunId";
-                         if (!g.vector(runId)) g.set(runId, Value::number(sim.runs));
-                         DataGroup& added = data.add(std::move(g));
-                         // An operating point is its own bias group (the group that bias
-                         // markers read through DCopGroup); other runs name one when
-                         // their results do.
-                         if (!analyses.empty() && analyses[0].kind == "OP" && !added.vector("DCopGroup"))
-                             added.set("DCopGroup", Value::text(added.name));
-                         sim.group = added.name;
-                         if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
-                         menus.runPending();
+                         finishRun(in, wb, sim, data, menus, req, std::move(out), c.has("label") ? c.arg("label") : std::string(),
+                                   c.has("label"), appendTo ? appendTo->name : std::string());
                      }});
 
     // Connect /init: starts a new simulator process.
@@ -161,14 +174,32 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
         sim.status = "Ready";
         sim.analyses.clear();
     }});
-    // Resume: a paused run goes on to its end (the next prepared result's status).
-    r.add(CommandDef{"Resume", 0, 0, {}, [&sim](Interpreter&, const CommandArgs&) {
+    // Resume: a paused run goes on to its end: with an engine that paused it
+    // (ngspice), the engine continues it and the run finishes as any run does;
+    // a pause a scenario prepared just completes.
+    r.add(CommandDef{"Resume", 0, 0, {}, [&wb, &sim, &data, &menus](Interpreter& in, const CommandArgs&) {
         if (sim.status != "Paused") throw ScriptError("Resume: no run is paused");
-        sim.status = "Complete";
+        if (!sim.paused) {
+            sim.status = "Complete";
+            return;
+        }
+        PausedRun p = *sim.paused;
+        menus.setState("SimRunning", true);
+        RunOutcome out;
+        try {
+            out = sim.engine->resume(p.request);
+        } catch (...) {
+            menus.setState("SimRunning", false);
+            throw;
+        }
+        menus.setState("SimRunning", false);
+        finishRun(in, wb, sim, data, menus, p.request, std::move(out), p.label, p.labelled, p.appendTo);
     }});
     // Reset: the loaded or paused simulation is let go.
     r.add(CommandDef{"Reset", 0, 0, {}, [&sim](Interpreter&, const CommandArgs&) {
         if (sim.status.empty()) throw ScriptError("Reset: no simulator is running");
+        if (sim.paused) sim.engine->reset();
+        sim.paused.reset();
         sim.status = "Ready";
         sim.analyses.clear();
         sim.stats.clear();

@@ -8,11 +8,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../../lang/errors.h"
 #include "../../lang/value.h"
 #include "../groups/groups.h"
 
@@ -47,6 +49,10 @@ public:
     // Whether the netlist must come with the files its .inc, .include and .lib
     // lines name already put in its place (an engine that reads no files).
     virtual bool wantsFilesInline() const { return false; }
+    // A run the engine paused (status "Paused", its circuit kept) goes on to
+    // its end, or is let go.
+    virtual RunOutcome resume(const RunRequest&) { throw ScriptError("Resume: this engine cannot continue a paused run"); }
+    virtual void reset() {}
 };
 
 // The netlist with each `.inc FILE`, `.include FILE` and `.lib FILE` line
@@ -79,6 +85,14 @@ std::vector<Analysis> readAnalyses(const std::string& netlist);
 // The word an analysis kind goes by in a data group's Analysis vector.
 std::string analysisTitle(const std::string& kind);
 
+// A run paused half way: what Resume needs to finish it.
+struct PausedRun {
+    RunRequest request;
+    std::string label;
+    bool labelled = false;
+    std::string appendTo;
+};
+
 struct Simulator {
     // "" while no simulator process is attached; then "Ready", a run's
     // status ("Complete", "Warnings", "SimErrors", "ConvergenceFail") or
@@ -89,6 +103,7 @@ struct Simulator {
     std::string group;     // the group the last run wrote
     std::vector<Analysis> analyses;       // of the last run
     std::vector<double> stats;            // of the last run
+    std::optional<PausedRun> paused;      // a run an engine paused
     std::map<std::string, std::string> options;  // simulator options (mclogfile...)
     int runs = 0;          // runs made, for the run id
     std::unique_ptr<SimulationEngine> engine = std::make_unique<PreparedEngine>();
