@@ -48,6 +48,17 @@ Value Value::numbers(std::vector<double> v) {
     return r;
 }
 
+Value Value::complexPairs(const std::vector<double>& parts) {
+    std::vector<double> re, im;
+    re.reserve(parts.size() / 2);
+    im.reserve(parts.size() / 2);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        re.push_back(parts[i]);
+        im.push_back(parts[i + 1]);
+    }
+    return complexes(std::move(re), std::move(im));
+}
+
 Value Value::complexes(std::vector<double> re, std::vector<double> im) {
     Value r;
     r.rep_ = Rep::Heap;

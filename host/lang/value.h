@@ -69,6 +69,9 @@ public:
     static Value text(std::string s);
     static Value numbers(std::vector<double> v);
     static Value complexes(std::vector<double> re, std::vector<double> im);
+    // Complex numbers from alternating real and imaginary parts (an odd last
+    // part is left out: callers check the count).
+    static Value complexPairs(const std::vector<double>& parts);
     static Value texts(std::vector<std::string> v);
     static Value emptyText() { Value v; v.type_ = Type::String; return v; }
 

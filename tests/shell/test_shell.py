@@ -17,6 +17,7 @@ import time
 import unittest
 
 HOST = None
+EXAMPLES = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "examples")
 STATE = None  # a state folder of the tests' own, for the history file
 
 
@@ -246,8 +247,7 @@ class Piped(unittest.TestCase):
             self.assertIn("no graph sheet is open", nothing.stderr)
 
     def test_measurement_functions_on_a_loaded_data_file(self):
-        example = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                               "examples", "rc_step.zqdat")
+        example = os.path.join(EXAMPLES, "rc_step.zqdat")
         done = self.run_shell("#load %s\nOpenGroup rc_step.zqdat\nEcho {FormatNumber(Rise(:vout), 4)} {Units(Rise(:vout))}\n"
                               % example, "menu", "on_start")
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -258,8 +258,7 @@ class Piped(unittest.TestCase):
         self.assertIn("cannot read no/such/file.zqdat", missing.stderr)
 
     def test_a_schematic_really_simulated_at_the_shell(self):
-        example = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                               "examples", "rc_lowpass.zqsch")
+        example = os.path.join(EXAMPLES, "rc_lowpass.zqsch")
         done = self.run_shell("#load %s\nOpenSchem rc_lowpass.zqsch\nrun_simulator\n"
                               "Echo {abs(Rise(:vout) / (1m * ln(9)) - 1) < 0.01} {(:Analysis)[0]}\n" % example,
                               "menu", "on_start")

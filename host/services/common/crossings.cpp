@@ -46,8 +46,7 @@ double quadraticRoot(const double* px, const double* py, double y, double x0, do
 }
 
 // The crossings of one division [span.b, span.e) of the data, ascending.
-std::vector<double> levelCrossings(const Value& data, double level, int slope, int order, Span span, const char* fn) {
-    Wave w = readWave(data, fn);
+std::vector<double> levelCrossings(const Wave& w, double level, int slope, int order, Span span, const char* fn) {
     std::vector<double> out;
     const double* re = w.re;
     const double* im = w.im;
@@ -65,7 +64,6 @@ std::vector<double> levelCrossings(const Value& data, double level, int slope, i
     int prev = side(b);
     std::size_t runStart = b;  // the first sample of a run on the level
     int before = 0;            // the side before that run (0: the division starts on it)
-    if (prev == 0) before = 0;
     for (std::size_t i = b + 1; i <= e; ++i) {
         if (!im && prev != 0) {
             // Real data on one side of the level: skip to where it leaves that
@@ -150,7 +148,7 @@ Value xFromY(const std::vector<Value>& a) {
     std::vector<std::size_t> starts;
     for (const auto& s : w.spans) {
         starts.push_back(xs.size());
-        auto part = levelCrossings(a[0], level, static_cast<int>(slope), order, s, fn);
+        auto part = levelCrossings(w, level, static_cast<int>(slope), order, s, fn);
         if (xs.empty()) xs = std::move(part);
         else xs.insert(xs.end(), part.begin(), part.end());
     }

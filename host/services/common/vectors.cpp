@@ -184,15 +184,14 @@ Value extreme(const Args& a, const char* fn, bool wantMax) {
                         best = i, bestKey = m;
                         break;
                     }
-    }
-    for (std::size_t i = 0; ranged && i < n; ++i) {
-        if (ranged) {
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
             double x = xs ? xs[i] : static_cast<double>(i);
             if (!(x >= lo && x <= hi)) continue;
+            const double k = keys[i];
+            // NaN compares false both ways and is never taken.
+            if (best == n ? k == k : (wantMax ? k > bestKey : k < bestKey)) best = i, bestKey = k;
         }
-        const double k = keys[i];
-        // NaN compares false both ways and is never taken.
-        if (best == n ? k == k : (wantMax ? k > bestKey : k < bestKey)) best = i, bestKey = k;
     }
     if (best == v.size()) {
         if (ranged) throw ScriptError(std::string(fn) + ": no point lies between x = " + num(lo) + " and " + num(hi));

@@ -63,16 +63,16 @@ std::size_t countArg(const Args& a, std::size_t i, const char* fn, double least,
 }
 
 Value Out::build(const std::string& units, bool withX, const std::string& xUnits, bool multi) {
-        Value r = cplx ? Value::complexes(std::move(re), std::move(im)) : Value::numbers(std::move(re));
-        if (withX) {
-            Value xv = Value::numbers(std::move(x));
-            xv.setUnits(xUnits);
-            if (multi) xv.setDivisions(starts);
-            r.setX(std::make_shared<const Value>(std::move(xv)));
-        }
-        if (multi) r.setDivisions(std::move(starts));
-        r.setUnits(units);
-        return r;
+    Value r = cplx ? Value::complexes(std::move(re), std::move(im)) : Value::numbers(std::move(re));
+    if (withX) {
+        Value xv = Value::numbers(std::move(x));
+        xv.setUnits(xUnits);
+        if (multi) xv.setDivisions(starts);
+        r.setX(std::make_shared<const Value>(std::move(xv)));
+    }
+    if (multi) r.setDivisions(std::move(starts));
+    r.setUnits(units);
+    return r;
 }
 
 std::string xUnitsOf(const Value& v) { return v.x() ? v.x()->units() : std::string(); }

@@ -313,12 +313,7 @@ GraphFile readGraphFile(const std::string& text, const std::string& where) {
                 v = Value::numbers(std::move(nums));
             } else {
                 if (nums.size() % 2) r.bad(n, "a complex curve needs pairs of numbers");
-                std::vector<double> re, im;
-                for (std::size_t i = 0; i < nums.size(); i += 2) {
-                    re.push_back(nums[i]);
-                    im.push_back(nums[i + 1]);
-                }
-                v = Value::complexes(std::move(re), std::move(im));
+                v = Value::complexPairs(nums);
             }
             v.setUnits(f[2]);
             g.curves.back().data = std::move(v);

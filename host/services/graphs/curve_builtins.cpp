@@ -23,18 +23,16 @@ void registerCurveBuiltins(Registry& r, Desktop& d) {
     // or replaces its value.
     r.add(CommandDef{"AddLegendProp", 3, 3, {}, [&d](Interpreter&, const CommandArgs& c) {
         Graph& g = current(d, "AddLegendProp");
-        Curve* curve = c.words[0].empty() ? nullptr : g.curve(c.words[0]);
-        if (!curve) throw ScriptError("AddLegendProp: there is no curve '" + c.words[0] + "' on the current graph");
+        Curve& curve = curveById(g, c.words[0], "AddLegendProp");
         if (c.words[1].empty()) throw ScriptError("AddLegendProp: the property needs a name");
-        curve->legend.set(c.words[1], c.words[2]);
+        curve.legend.set(c.words[1], c.words[2]);
         g.modified = true;
     }});
     // DelLegendProp CURVE NAME: removes that line; an error when there is none.
     r.add(CommandDef{"DelLegendProp", 2, 2, {}, [&d](Interpreter&, const CommandArgs& c) {
         Graph& g = current(d, "DelLegendProp");
-        Curve* curve = c.words[0].empty() ? nullptr : g.curve(c.words[0]);
-        if (!curve) throw ScriptError("DelLegendProp: there is no curve '" + c.words[0] + "' on the current graph");
-        if (!curve->legend.erase(c.words[1]))
+        Curve& curve = curveById(g, c.words[0], "DelLegendProp");
+        if (!curve.legend.erase(c.words[1]))
             throw ScriptError("DelLegendProp: curve " + c.words[0] + " has no legend property '" + c.words[1] + "'");
         g.modified = true;
     }});

@@ -79,22 +79,21 @@ void finishRun(Interpreter& in, Workbench& wb, Simulator& sim, DataGroups& data,
         if (labelled) appendTo->runLabels.push_back(label);
         data.setCurrent(appendTo->name);
         sim.group = appendTo->name;
-        if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
-        menus.runPending();
-        return;
+    } else {
+        DataGroup g = std::move(out.results);
+        if (labelled) g.runLabels = {label};
+        g.name = groupName(data, out, analyses);
+        if (g.title.empty()) g.title = out.analysis + " of " + req.netlistPath;
+        if (!g.vector("Analysis")) g.set("Analysis", Value::text(out.analysis));
+        const std::string runId = wb.system.count("runid_vector_name") ? wb.system["runid_vector_name"] : "RunId";
+        if (!g.vector(runId)) g.set(runId, Value::number(sim.runs));
+        DataGroup& added = data.add(std::move(g));
+        // An operating point is its own bias group (the group that bias markers
+        // read through DCopGroup); other runs name one when their results do.
+        if (!analyses.empty() && analyses[0].kind == "OP" && !added.vector("DCopGroup"))
+            added.set("DCopGroup", Value::text(added.name));
+        sim.group = added.name;
     }
-    DataGroup g = std::move(out.results);
-    if (labelled) g.runLabels = {label};
-    g.name = groupName(data, out, analyses);
-    if (g.title.empty()) g.title = out.analysis + " of " + req.netlistPath;
-    if (!g.vector("Analysis")) g.set("Analysis", Value::text(out.analysis));
-    const std::string runId = wb.system.count("runid_vector_name") ? wb.system["runid_vector_name"] : "RunId";
-    if (!g.vector(runId)) g.set(runId, Value::number(sim.runs));
-    DataGroup& added = data.add(std::move(g));
-    // An operating point is its own bias group (the group that bias markers
-    // read through DCopGroup); other runs name one when their results do.
-    if (!analyses.empty() && analyses[0].kind == "OP" && !added.vector("DCopGroup")) added.set("DCopGroup", Value::text(added.name));
-    sim.group = added.name;
     if (in.isScript("on_run_complete")) in.runNested("on_run_complete");
     menus.runPending();
 }

@@ -79,7 +79,7 @@ RunOutcome outcomeFromJson(const json& j, const std::string& where) {
 
 }  // namespace
 
-void registerSimulatorDialogs(Registry& r, Workbench& wb, Simulator& sim, MenuModel& menus, Desktop& desktop) {
+void registerSimulatorDialogs(Registry& r, Workbench& wb, MenuModel& menus, Desktop& desktop) {
     // selectAnalysis(), SelectDravoniAnalysis(): the analysis dialogs of the two
     // engines.  Answer the button, 2 Run, 1 OK, 0 Cancel; or {"button": N,
     // "analyses": [LINE...]}: on OK or Run the lines replace the analysis lines
@@ -156,7 +156,6 @@ void registerSimulatorDialogs(Registry& r, Workbench& wb, Simulator& sim, MenuMo
             throw ScriptError(std::string("SelectSimulator: ") + e.what());
         }
     }});
-    (void)sim;
 }
 
 void addSimulatorFamily(Family& f) {
@@ -164,7 +163,7 @@ void addSimulatorFamily(Family& f) {
     DataGroups& data = f.models.get<DataGroups>();
     MenuModel& menus = f.models.get<MenuModel>();
     registerRunBuiltins(f.registry, f.wb, sim, data, menus);
-    registerSimulatorDialogs(f.registry, f.wb, sim, menus, f.models.get<Desktop>());
+    registerSimulatorDialogs(f.registry, f.wb, menus, f.models.get<Desktop>());
     f.sections["simulator"] = Section{
         [&sim](const json& j) {
             const std::string w = "simulator";

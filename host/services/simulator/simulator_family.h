@@ -10,7 +10,7 @@
 namespace vh {
 
 void registerRunBuiltins(Registry&, Workbench&, Simulator&, DataGroups&, MenuModel&);
-void registerSimulatorDialogs(Registry&, Workbench&, Simulator&, MenuModel&, Desktop&);
+void registerSimulatorDialogs(Registry&, Workbench&, MenuModel&, Desktop&);
 void addSimulatorFamily(Family&);
 
 }  // namespace vh
