@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include "../services/graphs/svg.h"
+#include "../services/symbols/symbol_svg.h"
 
 #include <deque>
 #include <stdexcept>
@@ -93,7 +94,19 @@ void applySetup(Host& host, const json& sc) {
             host.interp.setGlobal(it.key(), jsonValue(it.value(), "globals." + it.key()));
     }
     if (sc.contains("files")) {
-        for (const auto& [k, v] : stringMap(sc["files"], "files")) {
+        // A file is its text, or a list of its lines (each ended by a line feed).
+        json files = sc["files"];
+        if (files.is_object())
+            for (auto it = files.begin(); it != files.end(); ++it) {
+                if (!it.value().is_array()) continue;
+                std::string text;
+                for (const auto& line : it.value()) {
+                    if (!line.is_string()) throw std::runtime_error("files." + it.key() + ": expected a text or a list of lines");
+                    text += line.get<std::string>() + "\n";
+                }
+                it.value() = text;
+            }
+        for (const auto& [k, v] : stringMap(files, "files")) {
             try {
                 host.wb.files.write(host.wb.translate(k), v, true);
             } catch (const ScriptError& e) {
@@ -143,9 +156,11 @@ ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& t
         }
         out.record = host.record();
         out.record["unusedAnswers"] = answers.left();
-        if (pictures)
+        if (pictures) {
             for (const auto& w : host.desktop.windows)
                 for (const auto& g : w.graphs) (*pictures)["graph" + std::to_string(g.id) + ".svg"] = graphSvg(g);
+            addSymbolPictures(host.models.get<SymbolLibrary>(), host.desktop, *pictures);
+        }
         if (coverage)
             for (const auto& [s, lines] : host.interp.covered) (*coverage)[s].insert(lines.begin(), lines.end());
         // Errors and unused answers fail a scenario unless it expects them.

@@ -25,7 +25,9 @@ using Coverage = std::map<std::string, std::set<int>>;
 // Loads and runs a scenario's JSON text against a fresh host on the library.
 // `limits`, when given, replaces the interpreter's default limits.
 // `pictures`, when given, receives every graph sheet at the end as an SVG
-// picture, by file name ("graph3.svg": the sheet's tab id).
+// picture, by file name ("graph3.svg": the sheet's tab id), each symbol drawn
+// during the run ("symbol-NAME.svg") and the current schematic
+// ("schematic.svg").
 ScenarioOutcome runScenario(const std::string& libraryPath, const std::string& scenarioText, Coverage* coverage,
                             const Limits* limits = nullptr, std::map<std::string, std::string>* pictures = nullptr);
 

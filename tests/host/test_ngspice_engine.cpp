@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <complex>
 #include <thread>
 
 #include "core/host.h"
@@ -138,3 +140,45 @@ TEST(NgspiceEngine, ADesignCheckParsesTheCircuitOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+double at(const vh::Value* v, std::size_t k) { return v ? std::abs(std::complex<double>(v->real(k), v->imag(k))) : -1; }
+
+}  // namespace
+
+// The workbench's swept analyses, run point by point: a diode driven by a
+// swept current has the small-signal resistance n Vt / I at each point, and
+// the operating point of the first point comes with the AC sweep.
+TEST(NgspiceEngine, SweptAnalysesRunPointByPoint) {
+    vh::NgspiceEngine engine;
+    vh::RunOutcome o = engine.run(request("* diode\nI1 0 A {idc} AC 1\nD1 A 0 DX\n.model DX D(IS=1e-14 N=1)\n"
+                                          ".AC PARAM=idc DEC 1 1u 1m F=0\n.end\n"));
+    ASSERT_EQ(o.status, "Complete") << o.message << "\n" << o.listText;
+    EXPECT_EQ(o.analysis, "AC");
+    const vh::Value* scale = o.results.vector("idc");
+    ASSERT_NE(scale, nullptr);
+    ASSERT_EQ(scale->size(), 4u);
+    const vh::Value* a = o.results.vector("A");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->size(), 4u);
+    EXPECT_TRUE(a->isComplex());
+    const double vt = 0.0258520;  // kT/q at 27 C
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(at(a, k), vt / scale->real(k), 0.01 * vt / scale->real(k)) << k;
+    ASSERT_TRUE(o.operatingPoint.has_value());
+    EXPECT_NEAR(at(o.operatingPoint->vector("A"), 0), vt * std::log(1e-6 / 1e-14), 0.005);
+
+    // A source's DC value swept: the scale is v-sweep in volts.
+    o = engine.run(request(std::string(kDivider) + ".DC V1 LIST 2 4 8\n.end\n"));
+    ASSERT_EQ(o.status, "Complete") << o.message << "\n" << o.listText;
+    EXPECT_EQ(o.analysis, "DC");
+    ASSERT_NE(o.results.vector("v-sweep"), nullptr);
+    EXPECT_EQ(o.results.vector("v-sweep")->units(), "V");
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(at(o.results.vector("Out"), k), (2 << k) / 2.0, 1e-9);
+    EXPECT_FALSE(o.operatingPoint.has_value());
+
+    // A malformed sweep runs nothing.
+    o = engine.run(request(std::string(kDivider) + ".DC R1 LIST 2 4\n.end\n"));
+    EXPECT_EQ(o.status, "SimErrors");
+    EXPECT_EQ(o.message, "the analysis '.DC R1 LIST 2 4': 'R1' is not a voltage or current source of the netlist");
+}

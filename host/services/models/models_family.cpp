@@ -6,6 +6,7 @@
 #include "../../lang/errors.h"
 #include "../common/fields.h"
 #include "../common/scenario_json.h"
+#include "definitions.h"
 #include "libraries.h"
 
 namespace vh {
@@ -360,6 +361,7 @@ void addModelsFamily(Family& f) {
     registerModelLibraries(f.registry, wb, m);
     registerRenameLibs(f.registry, wb, m);
     registerImportedModels(f.registry, wb, m);
+    registerDeviceDefinition(f);
     // Once set up, the installed libraries count as catalogued and indexed.
     f.ready.push_back([&wb, &m] {
         loadIndex(wb, m, false);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <sstream>
 
 #include "../../lang/errors.h"
+#include "ngspice_dialect.h"
 
 namespace vh {
 
@@ -180,29 +182,22 @@ std::string unsafeLine(const std::vector<std::string>& lines) {
     return "";
 }
 
-// A line of the workbench's netlist as ngspice takes it: a subcircuit call
-// (`X...`) ends its nodes and subcircuit name with `pinnames:` and the pins'
-// names, which only the workbench reads: they are left out.
-std::string inNgspiceDialect(const std::string& line) {
-    std::string t = trim(line);
-    if (t.empty() || (t[0] != 'x' && t[0] != 'X')) return line;
-    std::string l = lowerText(line);
-    for (std::size_t at = l.find("pinnames:"); at != std::string::npos; at = l.find("pinnames:", at + 1))
-        if (at > 0 && (l[at - 1] == ' ' || l[at - 1] == '\t')) return line.substr(0, at - 1);
-    return line;
-}
+// A name of the dialect's netlist as the workbench's netlist spells it
+// (ngspiceName's '_' before a '$' taken out).
+std::string workbenchName(const std::string& w) { return w.rfind("_$", 0) == 0 ? w.substr(1) : w; }
 
-// The netlist's spelling of each node and device name, by ngspice's (lower case).
+// The netlist's spelling of each node and device name, by ngspice's (lower
+// case); `lines` are in ngspice's dialect.
 std::map<std::string, std::string> spellings(const std::vector<std::string>& lines) {
     std::map<std::string, std::string> out;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::istringstream words(lines[i]);
         std::string w;
         if (!(words >> w) || w[0] == '.' || w[0] == '*' || w[0] == '+') continue;
-        out.emplace(lowerText(w), w);
+        out.emplace(lowerText(w), workbenchName(w));
         for (int n = 0; n < 8 && words >> w; ++n) {
             if (w.find_first_of("=(") != std::string::npos) break;
-            out.emplace(lowerText(w), w);
+            out.emplace(lowerText(w), workbenchName(w));
         }
     }
     return out;
@@ -353,6 +348,144 @@ DataGroup readPlot(Library& lib, const std::string& plot, const std::map<std::st
 
 namespace {
 
+// The loaded circuit's operating point, as a group of its own; none when
+// ngspice cannot find it.
+std::optional<DataGroup> operatingPoint(Library& lib, const std::map<std::string, std::string>& spelled) {
+    std::size_t before;
+    {
+        std::lock_guard<std::mutex> g(lib.lock);
+        before = lib.output.size();
+    }
+    lib.send("op");
+    std::vector<std::string> output;
+    {
+        std::lock_guard<std::mutex> g(lib.lock);
+        output.assign(lib.output.begin() + static_cast<std::ptrdiff_t>(before), lib.output.end());
+    }
+    const char* cur = lib.curPlot();
+    if (!errorMessage(output).empty() || !cur || std::string(cur).rfind("op", 0) != 0) return std::nullopt;
+    DataGroup g = readPlot(lib, cur, spelled);
+    g.set("Analysis", Value::text(analysisTitle("OP")));
+    return g;
+}
+
+std::string numberWord(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// A swept analysis (ngspice_dialect.h) on the loaded circuit: at each value the
+// parameter (alterparam, then reset) or the source's DC value (alter) is set
+// and the operating point or the one-frequency AC analysis is run; each
+// vector's values at the points are joined along the sweep, which is the x of
+// all of them: `v-sweep` or `i-sweep` for a source, the parameter's name for
+// a parameter.
+RunOutcome runSweep(Library& lib, const RunRequest& request, const SweepPlan& plan, double limit,
+                    const std::map<std::string, std::string>& spelled) {
+    RunOutcome out;
+    out.analysis = analysisTitle(plan.ac ? "AC" : "DC");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    const std::string analysis = plan.ac ? "ac lin 1 " + numberWord(plan.frequency) + " " + numberWord(plan.frequency) : "op";
+    auto setPoint = [&](double v) {
+        if (plan.parameter) {
+            lib.send(("alterparam " + plan.target + "=" + numberWord(v)).c_str());
+            lib.send("reset");
+        } else {
+            lib.send(("alter " + plan.target + " dc = " + numberWord(v)).c_str());
+        }
+    };
+    struct Column {
+        std::string name, units;
+        std::vector<double> re, im;
+        bool complex = false;
+    };
+    std::vector<Column> columns;
+    auto fail = [&](const std::string& status, const std::string& message) {
+        out.status = status;
+        out.message = message;
+        out.results = DataGroup();
+    };
+    for (std::size_t k = 0; k < plan.values.size() && !out.failed(); ++k) {
+        if (Interpreter::interruptPending()) {
+            fail("SimErrors", "the swept run was interrupted at point " + std::to_string(k + 1) + " of " +
+                                  std::to_string(plan.values.size()));
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fail("SimErrors", "the simulation ran over the time limit of " + formatNumber(limit) + " s and was halted");
+            break;
+        }
+        setPoint(plan.values[k]);
+        lib.send(analysis.c_str());
+        std::vector<std::string> output;
+        {
+            std::lock_guard<std::mutex> g(lib.lock);
+            output = lib.output;
+            if (lib.exited) {
+                fail("SimErrors", "the ngspice engine stopped (exit status " + std::to_string(lib.exitStatus) + ")");
+                break;
+            }
+        }
+        if (std::string m = errorMessage(output); !m.empty()) {
+            fail(convergenceFailure(m) ? "ConvergenceFail" : "SimErrors", m);
+            break;
+        }
+        const char* cur = lib.curPlot();
+        if (!cur || std::string(cur) == "const") {
+            fail("SimErrors", "ngspice made no results at point " + std::to_string(k + 1));
+            break;
+        }
+        DataGroup point = readPlot(lib, cur, spelled);
+        for (const auto& [name, v] : point.vectors) {
+            if (isScale(name) || v.size() != 1) continue;
+            auto it = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+            if (it == columns.end()) {
+                if (k > 0) continue;  // a vector the first point did not have
+                columns.push_back(Column{name, v.units(), {}, {}, v.isComplex()});
+                it = columns.end() - 1;
+            }
+            it->re.push_back(v.real(0));
+            it->im.push_back(v.imag(0));
+        }
+        lib.send("destroy all");
+        if (request.pointLimit > 0 && static_cast<double>(k + 1) > request.pointLimit)
+            fail("SimErrors", "the simulation made " + std::to_string(k + 1) + " points, more than the limit of " +
+                                  formatNumber(request.pointLimit) + " (option SimPointLimit)");
+    }
+    if (!out.failed() && plan.ac) {
+        setPoint(plan.values.front());
+        out.operatingPoint = operatingPoint(lib, spelled);
+    }
+    if (!out.failed()) {
+        const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(plan.target[0])));
+        const std::string scaleName = plan.parameter ? plan.target : first == 'v' ? "v-sweep" : "i-sweep";
+        Value x = Value::numbers(plan.values);
+        if (!plan.parameter) x.setUnits(first == 'v' ? "V" : "A");
+        out.results.set(scaleName, x);
+        auto scale = std::make_shared<const Value>(x);
+        for (auto& c : columns) {
+            if (c.re.size() != plan.values.size()) continue;  // not made at every point
+            Value v = c.complex ? Value::complexes(std::move(c.re), std::move(c.im)) : Value::numbers(std::move(c.re));
+            if (!c.units.empty()) v.setUnits(c.units);
+            if (plan.values.size() > 1) {
+                v.setX(scale);
+                out.results.xNames.emplace_back(c.name, scaleName);
+            }
+            out.results.set(c.name, v);
+        }
+    }
+    if (!lib.exited) {
+        lib.send("remcirc");
+        lib.send("destroy all");
+    }
+    {
+        std::lock_guard<std::mutex> g(lib.lock);
+        out.listText = listText(lib.output);
+    }
+    return out;
+}
+
 // Starts (bg_run) or continues (bg_resume) the loaded circuit and waits for it:
 // an interrupt (Ctrl-C at the shell) pauses it, the time limit halts it; then
 // the results are read and, unless paused, the circuit is let go.
@@ -419,6 +552,7 @@ RunOutcome collectRun(Library& lib, const RunRequest& request, const char* start
         } else {
             out.analysis = analysisOfPlot(plot);
             out.results = readPlot(lib, plot, spelled);
+            if (out.analysis == analysisTitle("AC")) out.operatingPoint = operatingPoint(lib, spelled);
             // A run that made more points than allowed keeps none of them.
             std::size_t points = out.results.vectors.empty() ? 0 : out.results.vectors.front().second.size();
             if (request.pointLimit > 0 && static_cast<double>(points) > request.pointLimit) {
@@ -453,7 +587,10 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
     RunOutcome out;
     const double limit = request.timeLimit > 0 ? request.timeLimit : timeLimit_;
     std::vector<std::string> lines = netlistLines(request.netlist);
+    // The first line is the title, even when empty; ngspice would pass over an
+    // empty line and take the next as its title.
     if (lines.empty()) lines.push_back("* " + request.netlistPath);
+    if (trim(lines[0]).empty()) lines[0] = "*";
     if (std::string bad = unsafeLine(lines); !bad.empty()) {
         out.status = "SimErrors";
         out.message = "the ngspice engine does not take the line '" + trim(bad) + "' (it reaches outside the run)";
@@ -466,6 +603,22 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
         lines[i] = inNgspiceDialect(lines[i]);
     }
     if (!hasEnd) lines.push_back(".end");
+    SweepPlan sweep;
+    std::string sweepError;
+    const bool swept = findSweep(lines, sweep, sweepError);
+    if (!sweepError.empty()) {
+        out.status = "SimErrors";
+        out.message = sweepError;
+        out.listText = "Netlist " + request.netlistPath + ": " + sweepError + "\n";
+        return out;
+    }
+    if (swept) {
+        // The analysis line is the host's to run; a swept parameter the netlist
+        // does not define starts at the sweep's first value.
+        lines[sweep.line] = "* " + lines[sweep.line];
+        if (sweep.parameter && !definesParameter(lines, sweep.target))
+            lines.insert(lines.begin() + 1, ".param " + sweep.target + "=" + numberWord(sweep.values.front()));
+    }
     const std::map<std::string, std::string> spelled = spellings(lines);
 
     // Each line its own buffer: ngSpice_Circ takes char**, ended by NULL.
@@ -478,6 +631,7 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
     lib.send("destroy all");
     lib.circ(circuit.data());
     spelled_ = spelled;
+    if (swept && !request.check) return runSweep(lib, request, sweep, limit, spelled_);
     return collectRun(lib, request, request.check ? nullptr : "bg_run", limit, spelled_, paused_);
 }
 

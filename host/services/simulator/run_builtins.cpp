@@ -81,6 +81,16 @@ void finishRun(Interpreter& in, Workbench& wb, Simulator& sim, DataGroups& data,
         sim.group = appendTo->name;
     } else {
         DataGroup g = std::move(out.results);
+        if (out.operatingPoint && !g.vector("DCopGroup")) {
+            // The operating point the engine found beside the analysis: its own
+            // group, opened first so that the run's group is the newest.
+            DataGroup op = std::move(*out.operatingPoint);
+            op.name = groupName(data, RunOutcome(), {Analysis{"OP", {}}});
+            op.title = analysisTitle("OP") + " of " + req.netlistPath;
+            if (!op.vector("Analysis")) op.set("Analysis", Value::text(analysisTitle("OP")));
+            op.set("DCopGroup", Value::text(op.name));
+            g.set("DCopGroup", Value::text(data.add(std::move(op)).name));
+        }
         if (labelled) g.runLabels = {label};
         g.name = groupName(data, out, analyses);
         if (g.title.empty()) g.title = out.analysis + " of " + req.netlistPath;
@@ -130,10 +140,16 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                              throw ScriptError("run: cannot open data file '" + words[0] + "'");
                          RunRequest req;
                          req.netlistPath = wb.files.full(key);
-                         req.netlist = *text;
+                         // Parameters the netlist leaves to global variables (stepped runs).
+                         req.netlist = withGlobalParameters(*text, [&in](const std::string& name) -> std::optional<double> {
+                             const Value* v = in.global(name);
+                             double d;
+                             if (v && v->isNumber() && v->size() == 1 && v->numberAt(0, d)) return d;
+                             return std::nullopt;
+                         });
                          if (sim.engine->wantsFilesInline()) {
                              auto folderOf = [](const std::string& full) { return full.substr(0, full.find_last_of("\\/")); };
-                             req.netlist = inlineIncludes(*text, folderOf(req.netlistPath),
+                             req.netlist = inlineIncludes(req.netlist, folderOf(req.netlistPath),
                                                           [&wb, &folderOf](const std::string& path, const std::string& folder,
                                                                            std::string& fileFolder) -> const std::string* {
                                                               std::string t = wb.translate(path);
@@ -143,6 +159,8 @@ void registerRunBuiltins(Registry& r, Workbench& wb, Simulator& sim, DataGroups&
                                                               return wb.files.read(k);
                                                           });
                          }
+                         if (sim.engine->wantsFilesInline() && sim.libraryDefinitions)
+                             req.netlist = withLibraryModels(req.netlist, sim.libraryDefinitions());
                          req.workDir = c.has("cd") ? wb.files.full(wb.files.key(wb.translate(c.arg("cd")))) : wb.files.cwd();
                          req.check = c.has("check");
                          // Bounds from the options: seconds a run may take, points it may make.

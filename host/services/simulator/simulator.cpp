@@ -2,6 +2,8 @@
 #include "simulator.h"
 
 #include <cctype>
+#include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "../../lang/errors.h"
@@ -135,6 +137,136 @@ std::string analysisTitle(const std::string& kind) {
     for (const auto& [k, t] : titles)
         if (kind == k) return t;
     return kind;
+}
+
+}  // namespace vh
+
+namespace vh {
+
+namespace {
+
+std::vector<std::string> netlistTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+std::string firstWord(const std::string& line) {
+    std::istringstream w(line);
+    std::string f;
+    w >> f;
+    return lower(f);
+}
+
+bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+}  // namespace
+
+std::string withLibraryModels(const std::string& netlist, const std::map<std::string, std::vector<std::string>>& definitions) {
+    if (definitions.empty()) return netlist;
+    std::vector<std::string> lines = netlistTextLines(netlist);
+    std::set<std::string> defined, tried;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream w(lines[i]);
+        std::string first, name;
+        w >> first >> name;
+        if ((iequals(first, ".model") || iequals(first, ".subckt")) && !name.empty()) defined.insert(lower(name));
+    }
+    std::vector<std::string> added;
+    // The words of element lines (and their `+` lines) may name a model.
+    auto scan = [&](const std::vector<std::string>& from, std::size_t start) {
+        std::vector<std::string> wanted;
+        for (std::size_t i = start; i < from.size(); ++i) {
+            std::istringstream w(from[i]);
+            std::string first;
+            if (!(w >> first) || first[0] == '*' || first[0] == '.') continue;
+            for (std::string word; w >> word;) {
+                if (word.find_first_of("=:{}'\"") != std::string::npos) continue;
+                std::string name = lower(word.substr(0, word.find('(')));
+                if (name.empty() || defined.count(name) || !tried.insert(name).second) continue;
+                if (definitions.count(name)) wanted.push_back(name);
+            }
+        }
+        return wanted;
+    };
+    std::vector<std::string> wanted = scan(lines, 1);
+    while (!wanted.empty()) {
+        std::vector<std::string> fresh;
+        for (const auto& name : wanted) {
+            if (!defined.insert(name).second) continue;
+            const auto& def = definitions.at(name);
+            fresh.insert(fresh.end(), def.begin(), def.end());
+        }
+        added.insert(added.end(), fresh.begin(), fresh.end());
+        wanted = scan(fresh, 0);
+    }
+    if (added.empty()) return netlist;
+    std::size_t at = lines.size();
+    for (std::size_t i = lines.size(); i-- > 1;)
+        if (firstWord(lines[i]) == ".end") at = i;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    return joinLines(lines);
+}
+
+std::string withGlobalParameters(const std::string& netlist, const ParameterValue& value) {
+    std::vector<std::string> lines = netlistTextLines(netlist);
+    std::set<std::string> defined, used;
+    std::vector<std::string> order;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (firstWord(l) == ".param") {
+            // NAME=VALUE pairs: the names are defined.
+            for (std::size_t p = l.find('='); p != std::string::npos; p = l.find('=', p + 1)) {
+                std::size_t e = p;
+                while (e > 0 && (l[e - 1] == ' ' || l[e - 1] == '\t')) --e;
+                std::size_t b = e;
+                while (b > 0 && isNameChar(l[b - 1])) --b;
+                if (b < e) defined.insert(lower(l.substr(b, e - b)));
+            }
+        }
+        if (!l.empty() && l.find_first_not_of(" \t") != std::string::npos && l[l.find_first_not_of(" \t")] == '*') continue;
+        // The names inside braces, less the functions called.
+        for (std::size_t open = l.find('{'); open != std::string::npos; open = l.find('{', open + 1)) {
+            std::size_t close = l.find('}', open);
+            if (close == std::string::npos) break;
+            for (std::size_t k = open + 1; k < close;) {
+                if (!isNameStart(l[k]) || (k > open + 1 && (isNameChar(l[k - 1]) || l[k - 1] == '.'))) {
+                    ++k;
+                    continue;
+                }
+                std::size_t e = k;
+                while (e < close && isNameChar(l[e])) ++e;
+                std::size_t next = l.find_first_not_of(" \t", e);
+                bool call = next != std::string::npos && next < close && l[next] == '(';
+                std::string name = lower(l.substr(k, e - k));
+                if (!call && used.insert(name).second) order.push_back(l.substr(k, e - k));
+                k = e;
+            }
+        }
+    }
+    std::vector<std::string> params;
+    for (const auto& name : order) {
+        if (defined.count(lower(name))) continue;
+        if (std::optional<double> v = value(name)) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.15g", *v);
+            params.push_back(".param " + name + "=" + buf);
+        }
+    }
+    if (params.empty()) return netlist;
+    lines.insert(lines.begin() + (lines.empty() ? 0 : 1), params.begin(), params.end());
+    return joinLines(lines);
 }
 
 }  // namespace vh

@@ -39,6 +39,10 @@ struct RunOutcome {
     std::string analysis;  // "Transient", "AC", "DC", "Noise", "Operating point"...
     DataGroup results;     // the vectors; its name, when given, names the new group
     std::vector<double> stats;  // the engine's statistics of the run (GetSimulatorStats)
+    // The circuit's operating point, when the engine found it beside the
+    // analysis (an AC run): a group of its own that the run's group names as
+    // its DCopGroup.
+    std::optional<DataGroup> operatingPoint;
     bool failed() const { return status == "SimErrors" || status == "ConvergenceFail"; }
 };
 
@@ -63,6 +67,17 @@ public:
 // or a loop is a ScriptError naming the line.
 using IncludeReader = std::function<const std::string*(const std::string& path, const std::string& folder, std::string& fileFolder)>;
 std::string inlineIncludes(const std::string& netlist, const std::string& folder, const IncludeReader& read);
+
+// The netlist with the definitions of the models and subcircuits its element
+// lines name but it does not define (`definitions`: by name in lower case,
+// each the definition's lines), added before its `.end`, and theirs in turn.
+std::string withLibraryModels(const std::string& netlist, const std::map<std::string, std::vector<std::string>>& definitions);
+
+// The netlist with `.param NAME=VALUE` after its title for each parameter its
+// braces use (`{gain}`, `{2*gain}`) that no `.param` line defines and for
+// which `value` gives a number (the global variable of that name).
+using ParameterValue = std::function<std::optional<double>(const std::string& name)>;
+std::string withGlobalParameters(const std::string& netlist, const ParameterValue& value);
 
 // The results a scenario prepared, one per run in order; each netlist
 // received is kept so that a scenario can see it.
@@ -106,6 +121,9 @@ struct Simulator {
     std::optional<PausedRun> paused;      // a run an engine paused
     std::map<std::string, std::string> options;  // simulator options (mclogfile...)
     int runs = 0;          // runs made, for the run id
+    // The installed model libraries' definitions, by name in lower case
+    // (definitions.h): what an engine that reads no libraries is given.
+    std::function<std::map<std::string, std::vector<std::string>>()> libraryDefinitions;
     std::unique_ptr<SimulationEngine> engine = std::make_unique<PreparedEngine>();
     PreparedEngine* prepared() { return dynamic_cast<PreparedEngine*>(engine.get()); }
 };

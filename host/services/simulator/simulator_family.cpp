@@ -2,6 +2,7 @@
 // OptionsDialog, UpDownDialog), SelectSimulator, and its scenario section
 // "simulator": the status, options and the prepared results of the runs.
 #include "simulator_family.h"
+#include "../models/definitions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,6 +163,9 @@ void addSimulatorFamily(Family& f) {
     Simulator& sim = f.models.get<Simulator>();
     DataGroups& data = f.models.get<DataGroups>();
     MenuModel& menus = f.models.get<MenuModel>();
+    // A real engine finds the library models a netlist uses in the installed
+    // model libraries, as the workbench's simulator does.
+    sim.libraryDefinitions = [&wb = f.wb, &models = f.models.get<ModelLibraries>()]() { return libraryDefinitions(wb, models); };
     registerRunBuiltins(f.registry, f.wb, sim, data, menus);
     registerSimulatorDialogs(f.registry, f.wb, menus, f.models.get<Desktop>());
     f.sections["simulator"] = Section{
