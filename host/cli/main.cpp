@@ -24,6 +24,7 @@
 #include "../lang/errors.h"
 #include "../lang/parser.h"
 #include "../services/graphs/svg.h"
+#include "../services/symbols/symbol_svg.h"
 #include "../services/simulator/ngspice_engine.h"
 #include "terminal_dialogs.h"
 
@@ -288,6 +289,12 @@ const ActionHelp kActions[] = {
     {"plot", "draw the current graph sheet as an SVG picture: #plot [FILE]",
      "#plot writes the graph sheet in view to graph.svg in the real current folder (not the sandbox);\n"
      "#plot out/amp.svg to that file. Open it in a browser."},
+    {"symbol", "draw a symbol of the library as an SVG picture: #symbol NAME [FILE]",
+     "#symbol AND_2 writes the symbol AND_2 to symbol-AND_2.svg in the real current folder (not the sandbox);\n"
+     "#symbol AND_2 out/and.svg to that file. A name with blanks is written whole when it names a symbol."},
+    {"schematic", "draw the current schematic as an SVG picture: #schematic [FILE]",
+     "#schematic writes the schematic in view to schematic.svg in the real current folder (not the sandbox);\n"
+     "#schematic out/amp.svg to that file: each instance's symbol at its place, wires and buses as lines."},
 };
 
 // #plot: the current graph sheet as an SVG file on the real disk.
@@ -306,6 +313,47 @@ bool plotPicture(vh::Host& host, const std::string& rest) {
     }
     std::cout << "wrote " << file << "\n";
     return true;
+}
+
+// Writes a picture to a file of the real disk that the user named.
+bool writePicture(const std::string& file, const std::string& svg) {
+    std::ofstream f(file, std::ios::binary);
+    f << svg;
+    if (!f) {
+        std::cerr << "*** Error: cannot write " << file << "\n";
+        return false;
+    }
+    std::cout << "wrote " << file << "\n";
+    return true;
+}
+
+// #symbol NAME [FILE]: a symbol of the library as an SVG file on the real disk.
+bool symbolPicture(vh::Host& host, const std::string& rest) {
+    const vh::SymbolLibrary& lib = host.models.get<vh::SymbolLibrary>();
+    std::string name = rest, file;
+    if (!lib.find(name)) {
+        std::size_t sp = rest.find_last_of(' ');
+        if (sp != std::string::npos) {
+            name = rest.substr(0, sp);
+            file = rest.substr(sp + 1);
+        }
+    }
+    const vh::Symbol* s = lib.find(name);
+    if (!s) {
+        std::cerr << "*** Error: no symbol '" << name << "' in the library; #symbol NAME [FILE]\n";
+        return false;
+    }
+    return writePicture(file.empty() ? vh::symbolPictureName(s->name) : file, vh::symbolSvg(*s));
+}
+
+// #schematic [FILE]: the current schematic as an SVG file on the real disk.
+bool schematicPicture(vh::Host& host, const std::string& rest) {
+    const vh::Schematic* sch = host.desktop.currentSchematic();
+    if (!sch) {
+        std::cerr << "*** Error: no schematic is open\n";
+        return false;
+    }
+    return writePicture(rest.empty() ? "schematic.svg" : rest, vh::schematicSvg(*sch, host.models.get<vh::SymbolLibrary>()));
 }
 
 // #load: a real file's text into the sandbox (the only way in from the real disk).
@@ -422,6 +470,7 @@ void printHelp(const vh::Host& host, const std::string& topic) {
         for (const auto& a : kActions) {
             std::string n = a.name;
             if (n == "help" || n == "record" || n == "ls" || n == "cat" || n == "menus" || n == "plot" || n == "load" ||
+                n == "symbol" || n == "schematic" ||
                 host.steps.count(n))
                 std::cout << "  #" << n << std::string(n.size() < 14 ? 14 - n.size() : 1, ' ') << a.line << "\n";
         }
@@ -452,6 +501,8 @@ bool shellStep(vh::Host& host, const std::string& line) {
     if (name == "ls" || name == "cat") return showSandbox(host, name, rest);
     if (name == "menus") return showMenus(host, rest);
     if (name == "plot") return plotPicture(host, rest);
+    if (name == "symbol") return symbolPicture(host, rest);
+    if (name == "schematic") return schematicPicture(host, rest);
     if (name == "load") return loadIntoSandbox(host, rest);
     auto it = host.steps.find(name);
     if (it == host.steps.end()) {
@@ -729,7 +780,9 @@ int main(int argc, char** argv) {
                                               "expectations, why goes to standard error and the exit status is 1");
     run->add_option("SCENARIO", scenario, "the scenario file (JSON)")->required();
     std::string svgDir;
-    run->add_option("--svg", svgDir, "write every graph sheet at the end as an SVG picture into this folder");
+    run->add_option("--svg", svgDir,
+                    "write SVG pictures into this folder at the end: every graph sheet, every symbol drawn during the run, "
+                    "the current schematic");
 
     std::vector<std::string> testPaths;
     CLI::App* test = app.add_subcommand("test", "run every scenario under the paths, compare each record with its "

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../common/workbench.h"
+#include "../common/xml.h"
 
 namespace vh {
 
@@ -20,19 +21,7 @@ constexpr double kWidth = 720, kHeight = 460;
 constexpr double kLeft = 80, kRight = 24, kTop = 36, kBottom = 48, kGap = 16;
 const char* const kColours[] = {"#c0392b", "#2471a3", "#1e8449", "#b9770e", "#7d3c98", "#117a65", "#5d6d7e"};
 
-std::string esc(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string esc(const std::string& s) { return xmlEscape(s); }
 
 // Labels as FormatNumber(v, 3) writes them: 4.7k, 820m, 1Meg.
 std::string eng(double v) { return formatNumberAs(v, 3, ""); }

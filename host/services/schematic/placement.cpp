@@ -46,6 +46,22 @@ bool click(Workbench& wb, const std::string& symbol, int& orient, Point& at) {
     return true;
 }
 
+// The instance a function of one instance reads: with no arguments the
+// first selected one (none when nothing is selected), with 'handle', H that
+// instance (an error when there is none).
+const Instance* chosenInstance(Schematic& s, const Args& a, const char* fn) {
+    if (a.empty()) {
+        auto sel = s.selectedInstances();
+        return sel.empty() ? nullptr : sel[0];
+    }
+    if (a.size() != 2 || !iequals(argText(a, 0, fn), "handle"))
+        throw HostFault(std::string(fn) + ": give no argument, or 'handle' and a handle");
+    double h = argNumber(a, 1, fn);
+    const Instance* inst = s.instance(static_cast<int>(h));
+    if (!inst) throw ScriptError(std::string(fn) + ": no instance has handle " + argText(a, 1, fn));
+    return inst;
+}
+
 }  // namespace
 
 std::vector<std::size_t> pinsInNumberOrder(const Instance& inst) {
@@ -116,7 +132,7 @@ void registerSchematicPlacement(Registry& r, Workbench& wb, Desktop& d, SymbolLi
                                  i.props.set("schematic_path", component);
                              }
                              if (!value.empty()) i.props.set("value", value);
-                             i.pins = sym->pins;
+                             i.pins = sym->placedPins();
                              i.at = at;
                              i.orientation = orient;
                              Instance& added = s->add(std::move(i));
@@ -139,22 +155,77 @@ void registerSchematicPlacement(Registry& r, Workbench& wb, Desktop& d, SymbolLi
     // instance H) in pin-number order; empty when it has none.
     r.add(FunctionDef{"InstPins", 0, 2, [&d](Interpreter&, const Args& a) {
         Schematic* s = d.currentSchematic();
-        if (!s) return Value();
-        const Instance* inst = nullptr;
-        if (a.empty()) {
-            auto sel = s->selectedInstances();
-            if (!sel.empty()) inst = sel[0];
-        } else {
-            if (a.size() != 2 || !iequals(argText(a, 0, "InstPins"), "handle"))
-                throw HostFault("InstPins: give no argument, or 'handle' and a handle");
-            double h = argNumber(a, 1, "InstPins");
-            inst = s->instance(static_cast<int>(h));
-            if (!inst) throw ScriptError("InstPins: no instance has handle " + argText(a, 1, "InstPins"));
-        }
+        const Instance* inst = s ? chosenInstance(*s, a, "InstPins") : nullptr;
         if (!inst || inst->pins.empty()) return Value();
         std::vector<std::string> out;
         for (std::size_t k : pinsInNumberOrder(*inst)) out.push_back(inst->pins[k].name);
         return Value::texts(out);
+    }});
+    // InstProps(['handle', H]): the names of the properties of the first
+    // selected instance (or of instance H) in their order, as spelt; empty
+    // when it has none or none is selected.
+    r.add(FunctionDef{"InstProps", 0, 2, [&d](Interpreter&, const Args& a) {
+        Schematic* s = d.currentSchematic();
+        const Instance* inst = s ? chosenInstance(*s, a, "InstProps") : nullptr;
+        if (!inst || inst->props.items.empty()) return Value();
+        std::vector<std::string> out;
+        for (const auto& p : inst->props.items) out.push_back(p.name);
+        return Value::texts(out);
+    }});
+    // GetChildModulePorts(['handle', H]): the module ports of the schematic
+    // beneath the first selected instance (or instance H), two texts per
+    // port: its name (the port's `value`) and its width (its `bussize`, 1
+    // when it has none).  The ports are the instances with `scterm`, in
+    // `scterm` order (ties in instance order).  The schematic is the file the
+    // instance's `schematic_path` (or its component) names, a relative path
+    // taken from the current schematic's folder.  Empty when no instance is
+    // chosen, it has no schematic beneath, the file does not exist or it
+    // has no module ports; a file that is not a schematic is an error.
+    r.add(FunctionDef{"GetChildModulePorts", 0, 2, [&wb, &d](Interpreter&, const Args& a) {
+        Schematic* s = d.currentSchematic();
+        const Instance* inst = s ? chosenInstance(*s, a, "GetChildModulePorts") : nullptr;
+        if (!inst) return Value();
+        std::string path = inst->props.value("schematic_path");
+        if (path.empty()) path = inst->component;
+        if (path.empty()) return Value();
+        std::string full = wb.translate(path);
+        bool absolute = (full.size() >= 2 && full[1] == ':') || (!full.empty() && (full[0] == '\\' || full[0] == '/'));
+        if (!absolute && !s->path.empty()) {
+            auto cut = s->path.find_last_of("\\/");
+            if (cut != std::string::npos) full = s->path.substr(0, cut + 1) + full;
+        }
+        const std::string* text = nullptr;
+        try {
+            text = wb.files.read(wb.files.key(full));
+        } catch (const ScriptError&) {
+            return Value();  // a path outside the sandbox names no file here
+        }
+        if (!text) return Value();
+        SchematicFile child = readSchematic(*text, "GetChildModulePorts: '" + path + "'");
+        struct Port {
+            double order;
+            bool numbered;
+            std::string name, width;
+        };
+        std::vector<Port> ports;
+        for (const auto& i : child.doc.instances) {
+            const std::string* scterm = i.props.get("scterm");
+            if (!scterm) continue;
+            Port p{0, false, i.props.value("value"), i.props.value("bussize")};
+            p.numbered = parseNumber(*scterm, p.order);
+            if (p.width.empty()) p.width = "1";
+            ports.push_back(p);
+        }
+        std::stable_sort(ports.begin(), ports.end(), [](const Port& x, const Port& y) {
+            if (x.numbered && y.numbered) return x.order < y.order;
+            return x.numbered && !y.numbered;
+        });
+        std::vector<std::string> out;
+        for (const auto& p : ports) {
+            out.push_back(p.name);
+            out.push_back(p.width);
+        }
+        return out.empty() ? Value() : Value::texts(out);
     }});
     // Noundo: the next change is not offered to undo.  NoUndo /nocapture ...
     // NoUndo /release: the changes between are one step that undo does not

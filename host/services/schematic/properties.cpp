@@ -38,7 +38,10 @@ std::vector<Instance*> selectedOrFail(Schematic& s, const char* fn) {
 // The flags of `Prop`'s switches for a property: made now (`fresh`) or there before.
 unsigned newFlags(const CommandArgs& c, const Instance& i, unsigned old, bool fresh) {
     unsigned flags = old;
-    if (c.has("flags")) {
+    long long given = 0;
+    if (c.has("flags") && parseWhole(c.arg("flags"), given)) {
+        flags = static_cast<unsigned>(given);  // checked by Prop before any change
+    } else if (c.has("flags")) {
         const Prop* src = i.props.find(c.arg("flags"));
         unsigned display = src ? src->flags & prop_flags::kDisplay : 0;
         flags = (flags & ~prop_flags::kDisplay) | display;
@@ -166,19 +169,32 @@ void registerSchematicProperties(Registry& r, Desktop& d) {
         s.modified = true;
     }});
 
-    // Prop [/hide|/show|/hidenew] [/flags FROM] [/code N] [/toggle] [/noadd] NAME [VALUE]:
+    // Prop [/hide|/show|/hidenew] [/flags FROM|N] [/code N] [/toggle] [/noadd]
+    //      [/pinloc K] NAME [VALUE]:
     // sets NAME on every selected instance.  /flags gives it the display flags
-    // of property FROM; /toggle shows a hidden property and hides a shown one;
-    // /noadd changes only instances that have it.
+    // of property FROM, or with a whole number N those flags; /toggle shows a
+    // hidden property and hides a shown one; /noadd changes only instances
+    // that have it; /pinloc K shows its text beside the instance's pin K
+    // (1-based, in pin-number order).
     r.add(CommandDef{"Prop", 1, 2,
-                     {{"hide"}, {"show"}, {"hidenew"}, {"flags", true}, {"code", true}, {"toggle"}, {"noadd"}},
+                     {{"hide"}, {"show"}, {"hidenew"}, {"flags", true}, {"code", true}, {"toggle"}, {"noadd"}, {"pinloc", true}},
                      [&d](Interpreter&, const CommandArgs& c) {
                          Schematic& s = current(d, "Prop");
                          const std::string& name = c.words[0];
                          bool toggle = c.has("toggle");
                          if (!toggle && c.words.size() < 2 && !c.has("hide") && !c.has("show") && !c.has("code"))
                              throw ScriptError("Prop: no value for " + name);
-                         for (Instance* i : selectedOrFail(s, "Prop")) {
+                         long long pinloc = 0;
+                         if (c.has("pinloc") && (!parseWhole(c.arg("pinloc"), pinloc) || pinloc < 1))
+                             throw ScriptError("Prop: /pinloc takes a pin number from 1, not '" + c.arg("pinloc") + "'");
+                         long long given = 0;
+                         if (c.has("flags") && parseWhole(c.arg("flags"), given) && (given < 0 || given > 0xFFFFFFFFLL))
+                             throw ScriptError("Prop: /flags " + c.arg("flags") + " is not a property's flags");
+                         auto selected = selectedOrFail(s, "Prop");
+                         for (Instance* i : selected)
+                             if (pinloc > static_cast<long long>(i->pins.size()))
+                                 throw ScriptError("Prop: " + i->ref() + " has no pin " + c.arg("pinloc"));
+                         for (Instance* i : selected) {
                              Prop* p = i->props.find(name);
                              if (!p && c.has("noadd")) continue;
                              bool fresh = !p;
@@ -187,6 +203,7 @@ void registerSchematicProperties(Registry& r, Desktop& d) {
                              if (c.words.size() > 1) p->value = c.words[1];
                              p->flags = newFlags(c, *i, old, fresh);
                              if (toggle) p->flags ^= prop_flags::kHidden;
+                             if (pinloc) p->pin = static_cast<int>(pinloc);
                          }
                          s.modified = true;
                      }});

@@ -23,11 +23,27 @@ constexpr unsigned kCodeMask = 3u << kCodeShift;
 constexpr unsigned kDisplay = kHidden;
 }  // namespace prop_flags
 
+// Orientations 0-7: 0-3 rotate by 0, 90, 180, 270 degrees; 4-7 mirror first.
+struct Point {
+    long x = 0, y = 0;
+    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+};
+Point orient(Point offset, int orientation);
+
 struct Prop {
     std::string name;  // as first written; matched without regard to case
     std::string value;
     unsigned flags = 0;
-    bool operator==(const Prop& o) const { return name == o.name && value == o.value && flags == o.flags; }
+    // Where its text is shown when not hidden: at a fixed place of the
+    // symbol (`placed`, AddProp with a position), or beside pin `pin` of the
+    // instance (1-based in pin-number order, Prop /pinloc); else where the
+    // editor puts it.
+    bool placed = false;
+    Point at{};
+    int pin = 0;
+    bool operator==(const Prop& o) const {
+        return name == o.name && value == o.value && flags == o.flags && placed == o.placed && at == o.at && pin == o.pin;
+    }
 };
 
 // Properties in the order they were first set; names match without regard to case.
@@ -45,21 +61,40 @@ struct Props {
     std::string value(const std::string& name) const;
 };
 
-// A pin of an instance: its name and number as the symbol gives them, its
-// offset from the instance's origin before rotation, and where it is now.
+// A pin of a symbol or an instance: its name and number as the symbol gives
+// them, its offset from the origin before rotation, and how the symbol shows
+// its name: a label at an offset from the pin point, in a style (AddPin; see
+// docs/symbols.md), and whether it opens or closes a group of pins
+// (vecopenl, vecclose; one pin may do both).
 struct Pin {
     std::string name;
     std::string number;  // the pin's number as text ("1", "2"...)
     long x = 0, y = 0;   // the offset in the symbol
-    bool operator==(const Pin& o) const { return name == o.name && number == o.number && x == o.x && y == o.y; }
+    bool labelled = false;  // dx, dy and style are given
+    long dx = 0, dy = 0;
+    unsigned style = 0;
+    bool groupOpen = false, groupClose = false;
+    bool operator==(const Pin& o) const {
+        return name == o.name && number == o.number && x == o.x && y == o.y && labelled == o.labelled && dx == o.dx &&
+               dy == o.dy && style == o.style && groupOpen == o.groupOpen && groupClose == o.groupClose;
+    }
 };
 
-// Orientations 0-7: 0-3 rotate by 0, 90, 180, 270 degrees; 4-7 mirror first.
-struct Point {
-    long x = 0, y = 0;
-    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+// A symbol's drawing, in symbol units with y growing downward: straight
+// lines, and elliptic arcs given by the ellipse's bounding box and a start
+// and an end point, drawn counter-clockwise (as seen) from the start to the
+// end; a start equal to the end draws the whole ellipse.
+struct Segment {
+    Point a{}, b{};
+    bool operator==(const Segment& o) const { return a == o.a && b == o.b; }
 };
-Point orient(Point offset, int orientation);
+struct Arc {
+    long left = 0, top = 0, right = 0, bottom = 0;
+    Point start{}, end{};
+    bool operator==(const Arc& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom && start == o.start && end == o.end;
+    }
+};
 
 struct Instance {
     int handle = 0;  // unique within its schematic, never reused
@@ -87,8 +122,22 @@ struct Symbol {
     std::string group;        // "|" between levels; "" at the top
     std::string description;
     Props props;              // `ref` is the reference's prefix ("R?")
-    std::vector<Pin> pins;
+    std::vector<Pin> pins;    // pin points in drawing coordinates
     bool local = false;       // in the user's local library (saved or generated here)
+    // The drawing, in the coordinates of the pins; the origin is the point
+    // that lands where an instance is placed (pins' offsets are from it).
+    Point origin{};
+    std::vector<Segment> segments;
+    std::vector<Arc> arcs;
+    // The pins as an instance takes them: offsets from the origin.
+    std::vector<Pin> placedPins() const {
+        std::vector<Pin> out = pins;
+        for (auto& p : out) {
+            p.x -= origin.x;
+            p.y -= origin.y;
+        }
+        return out;
+    }
 };
 
 struct Wire {

@@ -14,7 +14,7 @@ using namespace sj;
 namespace {
 
 unsigned flagsFromJson(const json& o, const std::string& where) {
-    onlyKeys(o, where, {"value", "flags", "hidden", "protected", "code"});
+    onlyKeys(o, where, {"value", "flags", "hidden", "protected", "code", "at", "pinloc"});
     unsigned flags = o.contains("flags") ? static_cast<unsigned>(whole(o["flags"], where + ".flags", 0, 0xFFFFFFFFLL)) : 0;
     if (boolean(o, "hidden", where)) flags |= prop_flags::kHidden;
     if (boolean(o, "protected", where)) flags |= prop_flags::kProtected;
@@ -46,6 +46,12 @@ Props propsFromJson(const json& owner, const std::string& where) {
         } else if (it.value().is_object()) {
             Prop& prop = p.set(it.key(), text(it.value(), "value", pw));
             prop.flags = flagsFromJson(it.value(), pw);
+            // Where its text is shown: a fixed place, or beside a pin.
+            if (it.value().contains("at")) {
+                prop.placed = true;
+                prop.at = pointFromJson(it.value()["at"], pw + ".at");
+            }
+            if (it.value().contains("pinloc")) prop.pin = static_cast<int>(whole(it.value()["pinloc"], pw + ".pinloc", 1, 1'000'000));
         } else {
             throw std::runtime_error(pw + ": expected a text or {\"value\": ..., \"hidden\": true}");
         }
@@ -56,7 +62,7 @@ Props propsFromJson(const json& owner, const std::string& where) {
 json propsJson(const Props& p) {
     json o = json::object();
     for (const auto& prop : p.items) {
-        if (!prop.flags) {
+        if (!prop.flags && !prop.placed && !prop.pin) {
             o[prop.name] = prop.value;
             continue;
         }
@@ -64,6 +70,8 @@ json propsJson(const Props& p) {
         if (prop.flags & prop_flags::kHidden) f["hidden"] = true;
         if (prop.flags & prop_flags::kProtected) f["protected"] = true;
         if (prop.flags & prop_flags::kCodeMask) f["code"] = (prop.flags & prop_flags::kCodeMask) >> prop_flags::kCodeShift;
+        if (prop.placed) f["at"] = pointJson(prop.at);
+        if (prop.pin) f["pinloc"] = prop.pin;
         o[prop.name] = f;
     }
     return o;

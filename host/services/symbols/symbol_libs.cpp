@@ -127,8 +127,13 @@ void registerSymbolLibraryFiles(Registry& r, Workbench& wb) {
     // replaced by the user's version in UserSystemSymbolDir\NAME, then the
     // user's symbols the system copy lacks.  A copy that is missing has no
     // symbols; a damaged one is an error.
-    r.add(CommandDef{"SaveSymLib", 1, 1, {{"lib", true}}, [&wb](Interpreter&, const CommandArgs& c) {
-        if (!c.has("lib")) throw HostFault("SaveSymLib: only the form SaveSymLib /lib NAME DIR is modelled");
+    // SaveSymLib alone saves the changes to the symbol library: here every
+    // change is stored as it is made (EndSym writes its library file), so
+    // nothing is left to write.
+    r.add(CommandDef{"SaveSymLib", 0, 1, {{"lib", true}}, [&wb](Interpreter&, const CommandArgs& c) {
+        if (!c.has("lib") && c.words.empty()) return;
+        // Words are the folder of the /lib form.
+        if (!c.has("lib") || c.words.empty()) throw HostFault("SaveSymLib: only the form SaveSymLib /lib NAME DIR is modelled");
         std::string name = c.arg("lib");
         if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos)
             throw ScriptError("SaveSymLib: '" + name + "' is not a library's file name");

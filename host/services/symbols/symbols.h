@@ -15,10 +15,23 @@ namespace vh {
 class SymbolLibrary {
 public:
     std::vector<Symbol> symbols;  // in the order the library lists them
+    // The installed symbol library files (GetSymbolFiles, AddSymbolFiles):
+    // sandbox keys, in the order they were installed.
+    std::vector<std::string> files;
+    // The symbol being drawn (CreateSym ... EndSym), and the library file it
+    // goes to ("" for the local library).
+    bool drawing = false;
+    Symbol pending;
+    std::string pendingFile;
+    // The names of the symbols stored by EndSym or SymbolGen during the run,
+    // each once, in the order first stored (their pictures).
+    std::vector<std::string> drawn;
 
     const Symbol* find(const std::string& name) const;
     // Adds or replaces a symbol of that name.
     void put(Symbol s);
+    // As put, and notes it among the symbols drawn.
+    void putDrawn(Symbol s);
 };
 
 // The next free reference for an instance from this prefix: "R?" gives R1,
@@ -36,6 +49,10 @@ std::vector<std::string> symbolRecords(const Symbol& s);
 
 // CompareSymbolLibs and SaveSymLib over symbol library files.
 void registerSymbolLibraryFiles(Registry&, Workbench&);
+// Drawing symbols (CreateSym, AddSeg, AddArc, AddPin, AddProp, EndSym) and
+// the installed library files (GetSymbolFiles, AddSymbolFiles):
+// symbol_drawing.cpp.
+void registerSymbolDrawing(Registry&, Workbench&, SymbolLibrary&);
 
 // The family: GetSymbols, ExistSymbol, GetNamedSymbolPropValue,
 // SelectSymbolDialog, the library file commands, the scenario section
