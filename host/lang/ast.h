@@ -148,6 +148,7 @@ struct LetStmt : Stmt {
     bool numberArith = false;      // let x = a tree of + - * / ^ over literals and variables (arithOps)
     ExprPtr index;                 // let v[index] = ...
     ExprPtr value;
+    ExprPtr nameExpr;              // let global:{expr} = ...: the global's name is the expression's value
     mutable VarCache var;  // the target's slot
 };
 
@@ -155,6 +156,7 @@ struct UnletStmt : Stmt {
     explicit UnletStmt(int l) : Stmt(Kind::Unlet, l) {}
     std::vector<std::string> switches;
     std::vector<std::string> names;  // with a "global:" prefix kept
+    std::vector<ExprPtr> nameExprs;  // one per name: for global:{expr} the expression giving the name, else null
 };
 
 struct IfStmt : Stmt {
@@ -206,10 +208,14 @@ void forEachPart(const Stmt& s, E expr, B block) {
     switch (s.kind) {
         case Stmt::Kind::Let: {
             const auto& l = static_cast<const LetStmt&>(s);
+            ex(l.nameExpr);
             ex(l.index);
             ex(l.value);
             break;
         }
+        case Stmt::Kind::Unlet:
+            for (const auto& e : static_cast<const UnletStmt&>(s).nameExprs) ex(e);
+            break;
         case Stmt::Kind::If: {
             const auto& i = static_cast<const IfStmt&>(s);
             for (const auto& c : i.conditions) ex(c);

@@ -1,5 +1,6 @@
 #include "interp.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "ops.h"
@@ -175,6 +176,20 @@ void Interpreter::assign(const std::string& name, const Value& v) {
     } else {
         writeVar(name, intern(lower(name)), false, nullptr, v);
     }
+}
+
+// The name that global:{expr} gives: one text that is a variable's name (a
+// letter, _ or $, then letters, digits, _, $ or .).
+std::string Interpreter::computedName(const Value& v, const char* statement) {
+    std::string text = v.size() == 1 && v.isString() ? v.str(0) : std::string();
+    bool ok = !text.empty() && (std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_' || text[0] == '$');
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '.') ok = false;
+    if (!ok)
+        throw ScriptError(std::string(statement) + ": global:{...} gives " +
+                          (v.size() == 1 && v.isString() ? "'" + text + "', which is not a variable name"
+                                                         : std::string("no single text to name a variable")));
+    return text;
 }
 
 void Interpreter::writeVar(const std::string& name, Name key, bool isGlobal, const Value* index, Value v) {
@@ -660,7 +675,10 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
                 }
                 try {
                     Value v = evaluate(*s.value);
-                    if (s.isGroupVec) {
+                    if (s.nameExpr) {
+                        std::string name = computedName(evaluate(*s.nameExpr), "let");
+                        writeVar(name, intern(lower(name)), true, nullptr, std::move(v));
+                    } else if (s.isGroupVec) {
                         if (!setGroupVector) throw ScriptError("there is no data group to hold :" + std::string(*s.target));
                         setGroupVector(*s.target, std::move(v));
                     } else if (s.index) {
@@ -681,8 +699,11 @@ Interpreter::Flow Interpreter::execStatement(const Stmt& st) {
                 const auto& s = static_cast<const UnletStmt&>(st);
                 for (const auto& sw : s.switches)
                     if (!universalSwitch(sw)) throw LanguageFault("unknown switch /" + sw + " for unlet");
-                for (const auto& n : s.names) {
-                    if (n.size() > 7 && iequals(n.substr(0, 7), "global:")) {
+                for (std::size_t k = 0; k < s.names.size(); ++k) {
+                    const std::string& n = s.names[k];
+                    if (s.nameExprs[k]) {
+                        unsetGlobal(computedName(evaluate(*s.nameExprs[k]), "unlet"));
+                    } else if (n.size() > 7 && iequals(n.substr(0, 7), "global:")) {
                         unsetGlobal(n.substr(7));
                     } else {
                         std::string key = lower(n);

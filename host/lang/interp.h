@@ -263,6 +263,8 @@ private:
     }
     // `key`: the name in lower case.
     void writeVar(const std::string& name, Name key, bool isGlobal, const Value* index, Value v);
+    // The variable name that `global:{expr}` (let, unlet) gives; an error when it is not one.
+    static std::string computedName(const Value& v, const char* statement);
 
     Registry& registry_;
     ScriptSource& scripts_;

@@ -519,6 +519,14 @@ void splitStatementsInto(std::string_view line, std::vector<std::string_view>& o
     if (!piece.empty() && piece[0] != '*') out.push_back(piece);
 }
 
+// `global:{expr}`, a global whose name is the value of expr (let and unlet):
+// true, with the expression's text in inner.
+bool computedGlobal(std::string_view text, std::string_view& inner) {
+    if (text.size() < 9 || !iequalsView(text.substr(0, 8), "global:{") || text.back() != '}') return false;
+    inner = text.substr(8, text.size() - 9);
+    return true;
+}
+
 std::vector<Word> splitWords(std::string_view text, int line, std::forward_list<std::string>& owned) {
     // Words are gathered in a buffer kept from call to call, then moved into
     // a vector of the exact size that the tree keeps.
@@ -708,8 +716,8 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                         char c = rest[k];
                         if (sq) { if (c == '\'') sq = false; continue; }
                         if (c == '\'') sq = true;
-                        else if (c == '[') ++depth;
-                        else if (c == ']') --depth;
+                        else if (c == '[' || c == '{') ++depth;
+                        else if (c == ']' || c == '}') --depth;
                         else if (c == '=' && depth == 0) { eq = k; break; }
                     }
                 }
@@ -717,6 +725,17 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
                 std::string_view lhs = trim(rest.substr(0, eq));
                 std::string_view rhs = rest.substr(eq + 1);
                 if (lhs.empty()) throw ParseError(lineNo, "bad let target: no name before '='");
+                if (std::string_view inner; computedGlobal(lhs, inner)) {
+                    // let global:{expr} = ...: the name is known when the line runs.
+                    if (trim(inner).empty()) throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
+                    stmt->nameExpr = parseExpr(inner, lineNo);
+                    stmt->isGlobal = true;
+                    stmt->target = intern(lower(std::string(lhs)));
+                    stmt->targetKey = stmt->target;
+                    stmt->value = parseExpr(rhs, lineNo);
+                    push(std::move(stmt));
+                    continue;
+                }
                 ExprParser lp(lhs, lineNo);
                 ExprPtr target = lp.parse();
                 if (!lp.atEnd()) throw ParseError(lineNo, "bad let target '" + std::string(lhs) + "'");
@@ -747,7 +766,16 @@ std::unique_ptr<Script> parseScript(const std::string& name, const std::string& 
             } else if (kw == Keyword::Unlet) {
                 auto stmt = std::make_unique<UnletStmt>(lineNo);
                 stmt->switches = takeSwitches(rest);
-                for (auto& w : splitWords(rest, lineNo, script->owned)) stmt->names.emplace_back(w.text);
+                for (auto& w : splitWords(rest, lineNo, script->owned)) {
+                    stmt->names.emplace_back(w.text);
+                    std::string_view inner;
+                    if (w.kind == Word::Kind::Plain && computedGlobal(w.text, inner)) {
+                        if (trim(inner).empty()) throw ParseError(lineNo, "bad unlet name '" + std::string(w.text) + "'");
+                        stmt->nameExprs.push_back(parseExpr(inner, lineNo));
+                    } else {
+                        stmt->nameExprs.push_back(nullptr);
+                    }
+                }
                 if (stmt->names.empty()) throw ParseError(lineNo, "unlet without a name");
                 push(std::move(stmt));
             } else if (kw == Keyword::If || kw == Keyword::ElseIf) {
