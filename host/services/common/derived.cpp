@@ -3,6 +3,7 @@
 // division), Expr (the expression text of a vector named by an outside
 // editor), VectorsInGroup (a data group's vector names), and Date and Time
 // (the workbench clock).  docs/builtins/derived.md describes each one.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -204,7 +205,18 @@ void registerDerived(Registry& reg, Workbench& wb, DataGroups& data) {
     }});
     reg.add(FunctionDef{"VectorsInGroup", 0, 2, [&data](Interpreter& in, const Args& a) { return vectorsInGroup(in, data, a); }});
     reg.add(FunctionDef{"Date", 0, 0, [&wb](Interpreter&, const Args&) { return Value::text(dateText(clockSeconds(wb, "Date"))); }});
-    reg.add(FunctionDef{"Time", 0, 0, [&wb](Interpreter&, const Args&) { return Value::text(timeText(clockSeconds(wb, "Time"))); }});
+    // Time(['useFractions']): HH:MM:SS, or HH:MM:SS.hh with the hundredths of the clock's second.
+    reg.add(FunctionDef{"Time", 0, 1, [&wb](Interpreter&, const Args& a) {
+        const std::int64_t secs = clockSeconds(wb, "Time");
+        if (a.empty()) return Value::text(timeText(secs));
+        if (!iequals(argText(a, 0, "Time"), "useFractions")) throw HostFault("Time: the only option is 'useFractions'");
+        double t = 1700000000;
+        auto it = wb.system.find("clock");
+        if (it != wb.system.end()) parseNumber(it->second, t);
+        const int hundredths = std::clamp(static_cast<int>(std::floor((t - std::floor(t)) * 100)), 0, 99);
+        const char fraction[] = {'.', static_cast<char>('0' + hundredths / 10), static_cast<char>('0' + hundredths % 10), '\0'};
+        return Value::text(timeText(secs) + fraction);
+    }});
 }
 
 }  // namespace vh

@@ -1,4 +1,6 @@
-// Messages: the command shell's output, message boxes and hints.
+// Messages: the command shell's output, message boxes, hints and the progress box.
+#include <memory>
+
 #include "workbench.h"
 
 namespace vh {
@@ -50,6 +52,31 @@ void registerMessages(Registry& r, Workbench& wb) {
         for (const auto& b : buttons)
             if (iequals(b, answer.get<std::string>())) return Value::text(b);
         throw HostFault("MessageBox: answer '" + answer.get<std::string>() + "' is not one of its buttons (" + kind + ")");
+    }});
+    // Progress(value [, options]): the progress box.  Options 'open' (shows it;
+    // an open box stays and takes the value), 'showAbort' (with an abort
+    // button) and 'close'; without 'open' the box must be open.  Each call is
+    // recorded among the dialogs as {"dialog": "Progress", "args": [value,
+    // options...]}.  Gives 0: the user never aborts here.
+    auto progressOpen = std::make_shared<bool>(false);
+    r.add(FunctionDef{"Progress", 1, 2, [&wb, progressOpen](Interpreter&, const std::vector<Value>& a) {
+        const double value = argNumber(a, 0, "Progress");
+        if (!(value >= 0 && value <= 100)) throw ScriptError("Progress: the value " + a[0].textAt(0) + " is not from 0 to 100");
+        json args = json::array({value});
+        bool open = false, close = false;
+        if (a.size() > 1)
+            for (std::size_t i = 0; i < a[1].size(); ++i) {
+                const std::string o = a[1].textAt(i);
+                if (iequals(o, "open")) open = true;
+                else if (iequals(o, "close")) close = true;
+                else if (!iequals(o, "showAbort")) throw HostFault("Progress: unknown option '" + o + "' (open, showAbort, close)");
+                args.push_back(o);
+            }
+        if (open && close) throw HostFault("Progress: 'open' and 'close' together");
+        if (!open && !*progressOpen) throw HostFault("Progress: no progress box is open");
+        *progressOpen = !close;
+        wb.record.dialogs.push_back(json{{"dialog", "Progress"}, {"args", args}});
+        return Value::number(0);
     }});
     // Hint [/id ID] [/icon ICON] [/help TOPIC] TEXT: a hint box (`\\` in the text
     // breaks its line) that the user closes.  It needs no answer and returns
