@@ -39,6 +39,21 @@ inline std::string failureOf(vh::Interpreter& in, const Errors& errors, const st
     return errors.messages.size() == before ? "" : errors.messages.back();
 }
 
+// A registry, workbench and interpreter that records its errors: the base of
+// the tests that run command lines against one family's built-ins.
+class CommandTest : public ::testing::Test {
+protected:
+    vh::Registry reg;
+    vh::Workbench wb;
+    NoScripts scripts;
+    Errors errors;
+    vh::Interpreter in{reg, scripts};
+
+    CommandTest() { in.setObserver(&errors); }
+    // The message of the failure a command line ends with ("" when it succeeds).
+    std::string failure(const std::string& line) { return failureOf(in, errors, line); }
+};
+
 class BuiltinTest : public ::testing::Test {
 protected:
     vh::Registry registry;

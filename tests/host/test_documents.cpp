@@ -239,17 +239,11 @@ using vhtest::Errors;
 using vhtest::NoScripts;
 
 // A workbench with files and the document family.
-class Documents : public ::testing::Test {
+class Documents : public vhtest::CommandTest {
 protected:
-    Registry reg;
-    Workbench wb;
-    NoScripts scripts;
-    Errors errors;
-    Interpreter in{reg, scripts};
     Desktop d;
 
     Documents() {
-        in.setObserver(&errors);
         registerFiles(reg, wb, in);
         registerDocuments(reg, wb, d);
         wb.files.makeDir(std::string(Vfs::kRoot) + "\\save", true);
@@ -258,11 +252,6 @@ protected:
         std::size_t before = errors.messages.size();
         in.runLine(line);
         ASSERT_EQ(errors.messages.size(), before) << line << ": " << errors.messages.back();
-    }
-    std::string failure(const std::string& line) {
-        std::size_t before = errors.messages.size();
-        in.runLine(line);
-        return errors.messages.size() == before ? "" : errors.messages.back();
     }
     Window& addSchematicWindow(std::vector<Schematic> tabs) {
         Window& w = d.open("Schematic");

@@ -21,17 +21,11 @@ using vhtest::Errors;
 using vhtest::NoScripts;
 
 // A workbench with the menu family and the shell's Echo, Scan and Length.
-class MenuModelTest : public ::testing::Test {
+class MenuModelTest : public vhtest::CommandTest {
 protected:
-    Registry reg;
-    Workbench wb;
-    NoScripts scripts;
-    Errors errors;
-    Interpreter in{reg, scripts};
     MenuModel m;
 
     MenuModelTest() {
-        in.setObserver(&errors);
         registerMessages(reg, wb);
         registerText(reg, wb);
         registerVectors(reg, wb);
@@ -44,12 +38,6 @@ protected:
         std::size_t before = errors.messages.size();
         in.runLine(line);
         ASSERT_EQ(errors.messages.size(), before) << line << ": " << errors.messages.back();
-    }
-    // The message of the failure a line ends with ("" when it succeeds).
-    std::string failure(const std::string& line) {
-        std::size_t before = errors.messages.size();
-        in.runLine(line);
-        return errors.messages.size() == before ? "" : errors.messages.back();
     }
     std::vector<std::string> texts(const std::string& expr) {
         Value v = in.evaluateText(expr);

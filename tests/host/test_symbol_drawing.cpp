@@ -19,21 +19,14 @@ using vhtest::NoScripts;
 
 namespace {
 
-class SymbolDrawing : public ::testing::Test {
+class SymbolDrawing : public vhtest::CommandTest {
 protected:
-    Registry reg;
-    Workbench wb;
-    NoScripts scripts;
-    Errors errors;
-    Interpreter in{reg, scripts};
     SymbolLibrary lib;
 
     SymbolDrawing() {
-        in.setObserver(&errors);
         registerSymbolDrawing(reg, wb, lib);
         wb.files.makeDir("libs", false);
     }
-    std::string failure(const std::string& line) { return vhtest::failureOf(in, errors, line); }
     void run(const std::vector<std::string>& lines) {
         for (const auto& l : lines) ASSERT_EQ(failure(l), "") << l;
     }

@@ -93,16 +93,10 @@ using vhtest::NoScripts;
 // A workbench with the file built-ins and the symbol library file commands;
 // the system symbol folder is `sym` with the list `list.txt`, the user's
 // copies are in `user`.
-class SymbolFiles : public ::testing::Test {
+class SymbolFiles : public vhtest::CommandTest {
 protected:
-    Registry reg;
-    Workbench wb;
-    NoScripts scripts;
-    Errors errors;
-    Interpreter in{reg, scripts};
 
     SymbolFiles() {
-        in.setObserver(&errors);
         registerFiles(reg, wb, in);
         registerSymbolLibraryFiles(reg, wb);
         wb.optionDefaults["symbolsdir"] = "C:\\Sandbox\\sym";
@@ -117,12 +111,6 @@ protected:
     std::string file(const std::string& path) {
         const std::string* t = wb.files.read(wb.files.key(path));
         return t ? *t : "<missing>";
-    }
-    // The error the line ends with, "" when it succeeds.
-    std::string failure(const std::string& line) {
-        std::size_t before = errors.messages.size();
-        in.runLine(line);
-        return errors.messages.size() == before ? "" : errors.messages.back();
     }
     std::vector<std::string> echoOf(const std::string& line) {
         std::size_t before = wb.record.echo.size();

@@ -10,12 +10,6 @@ namespace vh {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // The line's words, blanks around '=' taken out first ("F = 0" is "F=0").
 std::vector<std::string> words(const std::string& line) {
@@ -68,6 +62,13 @@ bool keyed(const std::string& w, const char* key, std::string& value) {
 }
 
 }  // namespace
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
 
 std::string ngspiceName(const std::string& word) {
     return !word.empty() && word[0] == '$' ? "_" + word : word;

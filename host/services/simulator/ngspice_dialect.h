@@ -13,6 +13,9 @@ namespace vh {
 // A line of the workbench's netlist as ngspice takes it: a subcircuit call's
 // `pinnames:` list is left out; a `*#` line (the workbench's marks, such as
 // `*#VELDRANE`, which ngspice would run as a command) becomes a plain comment.
+// The text without the blanks (spaces, tabs, line ends) around it.
+std::string trimmed(const std::string& s);
+
 // A word starting with '$' (which ngspice would read as a comment) gets a '_'
 // before it.
 std::string inNgspiceDialect(const std::string& line);

@@ -144,23 +144,6 @@ std::string lowerText(std::string s) {
     return s;
 }
 
-std::string trim(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    std::size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-std::vector<std::string> netlistLines(const std::string& netlist) {
-    std::vector<std::string> lines;
-    std::istringstream in(netlist);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // A line that would make ngspice reach outside the run: command blocks (which
 // can run shell commands and write files), files read in, compiled models
 // loaded, sources or models reading a file, and a script in place of a
@@ -168,9 +151,9 @@ std::vector<std::string> netlistLines(const std::string& netlist) {
 std::string unsafeLine(const std::vector<std::string>& lines) {
     static const char* const dots[] = {".control", ".endc", ".include", ".inc", ".lib", ".osdi", ".pre_osdi"};
     // A title of *ng_script makes the whole text a command script.
-    if (!lines.empty() && lowerText(trim(lines[0])).rfind("*ng_script", 0) == 0) return lines[0];
+    if (!lines.empty() && lowerText(trimmed(lines[0])).rfind("*ng_script", 0) == 0) return lines[0];
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string l = lowerText(trim(lines[i]));
+        std::string l = lowerText(trimmed(lines[i]));
         std::string first = l.substr(0, l.find_first_of(" \t"));
         for (const char* d : dots)
             if (first == d) return lines[i];
@@ -225,7 +208,7 @@ std::string errorMessage(const std::vector<std::string>& output) {
     bool inError = false;
     for (const auto& l : output) {
         std::size_t sp = l.find(' ');
-        std::string text = trim(sp == std::string::npos ? std::string() : l.substr(sp + 1));
+        std::string text = trimmed(sp == std::string::npos ? std::string() : l.substr(sp + 1));
         std::string low = lowerText(text);
         if (low.rfind("error", 0) == 0) inError = true;
         if (!inError || l.rfind("stderr ", 0) != 0 || text.empty()) continue;
@@ -586,20 +569,20 @@ RunOutcome NgspiceEngine::run(const RunRequest& request) {
     }
     RunOutcome out;
     const double limit = request.timeLimit > 0 ? request.timeLimit : timeLimit_;
-    std::vector<std::string> lines = netlistLines(request.netlist);
+    std::vector<std::string> lines = netlistTextLines(request.netlist);
     // The first line is the title, even when empty; ngspice would pass over an
     // empty line and take the next as its title.
     if (lines.empty()) lines.push_back("* " + request.netlistPath);
-    if (trim(lines[0]).empty()) lines[0] = "*";
+    if (trimmed(lines[0]).empty()) lines[0] = "*";
     if (std::string bad = unsafeLine(lines); !bad.empty()) {
         out.status = "SimErrors";
-        out.message = "the ngspice engine does not take the line '" + trim(bad) + "' (it reaches outside the run)";
+        out.message = "the ngspice engine does not take the line '" + trimmed(bad) + "' (it reaches outside the run)";
         out.listText = "Netlist " + request.netlistPath + ": " + out.message + "\n";
         return out;
     }
     bool hasEnd = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lowerText(trim(lines[i])) == ".end") hasEnd = true;
+        if (lowerText(trimmed(lines[i])) == ".end") hasEnd = true;
         lines[i] = inNgspiceDialect(lines[i]);
     }
     if (!hasEnd) lines.push_back(".end");

@@ -68,6 +68,9 @@ public:
 using IncludeReader = std::function<const std::string*(const std::string& path, const std::string& folder, std::string& fileFolder)>;
 std::string inlineIncludes(const std::string& netlist, const std::string& folder, const IncludeReader& read);
 
+// A netlist's lines, without their line ends (a carriage return too).
+std::vector<std::string> netlistTextLines(const std::string& text);
+
 // The netlist with the definitions of the models and subcircuits its element
 // lines name but it does not define (`definitions`: by name in lower case,
 // each the definition's lines), added before its `.end`, and theirs in turn.
