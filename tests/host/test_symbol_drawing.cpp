@@ -4,7 +4,7 @@
 // picture of a symbol; GetDeviceDefinition over installed model libraries.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 
 #include "builtin_fixture.h"
 #include "lang/errors.h"
@@ -258,17 +258,25 @@ TEST(SymbolPicture, DrawsEachItemInsideTheViewBox) {
     EXPECT_NE(svg.find("x=\"280\" y=\"217.5\" text-anchor=\"end\">OUT"), std::string::npos);
 
     // Every coordinate lies inside the view box; the property far left is in it.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(svg, m, std::regex("viewBox=\"(-?[0-9.]+) (-?[0-9.]+) ([0-9.]+) ([0-9.]+)\"")));
-    double l = std::stod(m[1]), t = std::stod(m[2]), r = l + std::stod(m[3]), b = t + std::stod(m[4]);
+    const std::size_t vb = svg.find("viewBox=\"");
+    ASSERT_NE(vb, std::string::npos);
+    std::istringstream box(svg.substr(vb + 9, svg.find('"', vb + 9) - vb - 9));
+    double l, t, w, h;
+    ASSERT_TRUE(box >> l >> t >> w >> h);
+    const double r = l + w, b = t + h;
     EXPECT_LE(l, -2000 - 3 * 30);
     EXPECT_LT(r, 5000) << "a hidden property does not widen the picture";
-    std::regex coord(" (x|x1|x2|cx|y|y1|y2|cy)=\"(-?[0-9.]+)\"");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), coord); it != std::sregex_iterator(); ++it) {
-        double v = std::stod((*it)[2]);
-        bool isX = (*it)[1].str()[0] == 'x' || (*it)[1].str() == "cx";
-        EXPECT_TRUE(isX ? v >= l && v <= r : v >= t && v <= b) << (*it)[0];
+    std::size_t checked = 0;
+    for (const char* name : {"x", "x1", "x2", "cx", "y", "y1", "y2", "cy"}) {
+        const std::string key = std::string(" ") + name + "=\"";
+        const bool isX = name[0] == 'x' || name[1] == 'x';
+        for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
+            const double v = std::stod(svg.substr(at + key.size()));
+            EXPECT_TRUE(isX ? v >= l && v <= r : v >= t && v <= b) << name << "=" << v;
+            ++checked;
+        }
     }
+    EXPECT_GT(checked, 10u);
 }
 
 TEST(SymbolPicture, FileNamesStayInTheirFolder) {
