@@ -420,7 +420,9 @@ RunOutcome runSweep(Library& lib, const RunRequest& request, const SweepPlan& pl
             break;
         }
         DataGroup point = readPlot(lib, cur, spelled);
-        for (const auto& [name, v] : point.vectors) {
+        for (const auto& vec : point.vectors) {
+            const std::string& name = vec.first;
+            const Value& v = vec.second;
             if (isScale(name) || v.size() != 1) continue;
             auto it = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
             if (it == columns.end()) {
