@@ -152,12 +152,14 @@ Value vectorsInGroup(Interpreter& in, DataGroups& data, const Args& a) {
 
 // The workbench clock: seconds since 1970-01-01 00:00:00, from the system
 // value 'clock' (a scenario sets it) as seconds() reads it, else 1700000000.
-std::int64_t clockSeconds(const Workbench& wb, const char* fn) {
+// The clock: the system value `clock` (seconds since 1970, with a fraction),
+// or a fixed moment.
+double clockTime(const Workbench& wb, const char* fn) {
     double t = 1700000000;
     auto it = wb.system.find("clock");
     if (it != wb.system.end() && (!parseNumber(it->second, t) || !(std::fabs(t) < 1e15)))
         throw ScriptError(std::string(fn) + ": the clock '" + it->second + "' is not a number of seconds");
-    return static_cast<std::int64_t>(std::floor(t));
+    return t;
 }
 
 // The calendar date of a day counted from 1970-01-01 (proleptic Gregorian).
@@ -204,15 +206,13 @@ void registerDerived(Registry& reg, Workbench& wb, DataGroups& data) {
         return mk->fn(in, Args{Value::text(name)});
     }});
     reg.add(FunctionDef{"VectorsInGroup", 0, 2, [&data](Interpreter& in, const Args& a) { return vectorsInGroup(in, data, a); }});
-    reg.add(FunctionDef{"Date", 0, 0, [&wb](Interpreter&, const Args&) { return Value::text(dateText(clockSeconds(wb, "Date"))); }});
+    reg.add(FunctionDef{"Date", 0, 0, [&wb](Interpreter&, const Args&) { return Value::text(dateText(static_cast<std::int64_t>(std::floor(clockTime(wb, "Date"))))); }});
     // Time(['useFractions']): HH:MM:SS, or HH:MM:SS.hh with the hundredths of the clock's second.
     reg.add(FunctionDef{"Time", 0, 1, [&wb](Interpreter&, const Args& a) {
-        const std::int64_t secs = clockSeconds(wb, "Time");
+        const double t = clockTime(wb, "Time");
+        const auto secs = static_cast<std::int64_t>(std::floor(t));
         if (a.empty()) return Value::text(timeText(secs));
         if (!iequals(argText(a, 0, "Time"), "useFractions")) throw HostFault("Time: the only option is 'useFractions'");
-        double t = 1700000000;
-        auto it = wb.system.find("clock");
-        if (it != wb.system.end()) parseNumber(it->second, t);
         const int hundredths = std::clamp(static_cast<int>(std::floor((t - std::floor(t)) * 100)), 0, 99);
         const char fraction[] = {'.', static_cast<char>('0' + hundredths / 10), static_cast<char>('0' + hundredths % 10), '\0'};
         return Value::text(timeText(secs) + fraction);

@@ -80,6 +80,15 @@ struct Library {
         std::string c = cmd;
         command(c.data());
     }
+    // Where the output stands, and the lines that came after that.
+    std::size_t outputMark() {
+        std::lock_guard<std::mutex> g(lock);
+        return output.size();
+    }
+    std::vector<std::string> outputSince(std::size_t mark) {
+        std::lock_guard<std::mutex> g(lock);
+        return std::vector<std::string>(output.begin() + static_cast<std::ptrdiff_t>(std::min(mark, output.size())), output.end());
+    }
 };
 
 Library& library() {
@@ -334,19 +343,10 @@ namespace {
 // The loaded circuit's operating point, as a group of its own; none when
 // ngspice cannot find it.
 std::optional<DataGroup> operatingPoint(Library& lib, const std::map<std::string, std::string>& spelled) {
-    std::size_t before;
-    {
-        std::lock_guard<std::mutex> g(lib.lock);
-        before = lib.output.size();
-    }
+    const std::size_t mark = lib.outputMark();
     lib.send("op");
-    std::vector<std::string> output;
-    {
-        std::lock_guard<std::mutex> g(lib.lock);
-        output.assign(lib.output.begin() + static_cast<std::ptrdiff_t>(before), lib.output.end());
-    }
     const char* cur = lib.curPlot();
-    if (!errorMessage(output).empty() || !cur || std::string(cur).rfind("op", 0) != 0) return std::nullopt;
+    if (!errorMessage(lib.outputSince(mark)).empty() || !cur || std::string(cur).rfind("op", 0) != 0) return std::nullopt;
     DataGroup g = readPlot(lib, cur, spelled);
     g.set("Analysis", Value::text(analysisTitle("OP")));
     return g;
@@ -389,6 +389,9 @@ RunOutcome runSweep(Library& lib, const RunRequest& request, const SweepPlan& pl
         out.message = message;
         out.results = DataGroup();
     };
+    // The output since the last point is looked at (at the first, all of it
+    // since the circuit was loaded), not the whole output again at each point.
+    std::size_t mark = 0;
     for (std::size_t k = 0; k < plan.values.size() && !out.failed(); ++k) {
         if (Interpreter::interruptPending()) {
             fail("SimErrors", "the swept run was interrupted at point " + std::to_string(k + 1) + " of " +
@@ -401,16 +404,14 @@ RunOutcome runSweep(Library& lib, const RunRequest& request, const SweepPlan& pl
         }
         setPoint(plan.values[k]);
         lib.send(analysis.c_str());
-        std::vector<std::string> output;
         {
             std::lock_guard<std::mutex> g(lib.lock);
-            output = lib.output;
             if (lib.exited) {
                 fail("SimErrors", "the ngspice engine stopped (exit status " + std::to_string(lib.exitStatus) + ")");
                 break;
             }
         }
-        if (std::string m = errorMessage(output); !m.empty()) {
+        if (std::string m = errorMessage(lib.outputSince(mark)); !m.empty()) {
             fail(convergenceFailure(m) ? "ConvergenceFail" : "SimErrors", m);
             break;
         }
@@ -434,6 +435,7 @@ RunOutcome runSweep(Library& lib, const RunRequest& request, const SweepPlan& pl
             it->im.push_back(v.imag(0));
         }
         lib.send("destroy all");
+        mark = lib.outputMark();
         if (request.pointLimit > 0 && static_cast<double>(k + 1) > request.pointLimit)
             fail("SimErrors", "the simulation made " + std::to_string(k + 1) + " points, more than the limit of " +
                                   formatNumber(request.pointLimit) + " (option SimPointLimit)");

@@ -126,7 +126,7 @@ struct Simulator {
     int runs = 0;          // runs made, for the run id
     // The installed model libraries' definitions, by name in lower case
     // (definitions.h): what an engine that reads no libraries is given.
-    std::function<std::map<std::string, std::vector<std::string>>()> libraryDefinitions;
+    std::function<const std::map<std::string, std::vector<std::string>>&()> libraryDefinitions;
     std::unique_ptr<SimulationEngine> engine = std::make_unique<PreparedEngine>();
     PreparedEngine* prepared() { return dynamic_cast<PreparedEngine*>(engine.get()); }
 };

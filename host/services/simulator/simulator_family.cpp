@@ -165,7 +165,21 @@ void addSimulatorFamily(Family& f) {
     MenuModel& menus = f.models.get<MenuModel>();
     // A real engine finds the library models a netlist uses in the installed
     // model libraries, as the workbench's simulator does.
-    sim.libraryDefinitions = [&wb = f.wb, &models = f.models.get<ModelLibraries>()]() { return libraryDefinitions(wb, models); };
+    // They are read again only when the installed list or a file's text changed.
+    struct Read {
+        std::string fingerprint;
+        std::map<std::string, std::vector<std::string>> definitions;
+        bool done = false;
+    };
+    sim.libraryDefinitions = [&wb = f.wb, &models = f.models.get<ModelLibraries>(), read = std::make_shared<Read>()]() -> const std::map<std::string, std::vector<std::string>>& {
+        std::string now = librariesFingerprint(wb, models);
+        if (!read->done || now != read->fingerprint) {
+            read->definitions = libraryDefinitions(wb, models);
+            read->fingerprint = std::move(now);
+            read->done = true;
+        }
+        return read->definitions;
+    };
     registerRunBuiltins(f.registry, f.wb, sim, data, menus);
     registerSimulatorDialogs(f.registry, f.wb, menus, f.models.get<Desktop>());
     f.sections["simulator"] = Section{
